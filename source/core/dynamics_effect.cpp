@@ -1,0 +1,152 @@
+#include "core/dynamics_effect.h"
+
+#include <cstring>
+
+#include "core/host_answers.h"
+#include "core/parameter_table.h"
+#include "editor/dynamics_editor.h"
+
+namespace dvq {
+
+namespace {
+void copyTerminated(char* destination, const char* source) {
+    std::memcpy(destination, source, std::strlen(source) + 1);
+}
+}  // namespace
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
+    try {
+        return new DynamicsEffect(audioMaster);
+    } catch (...) {
+        return nullptr;  // nothing may throw into the host
+    }
+}
+
+DynamicsEffect::DynamicsEffect(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
+    // The engine member already exists; the editor writes its defaults into it.
+    dynamicsEditor = new DynamicsEditor(this);
+    changeFromEditor = false;
+    engine.mapParameters();
+
+    for (int i = 0; i < kNumParameters; ++i) {
+        std::memcpy(parameterNames[i], parameterTableName(i), kParameterNameWidth);
+        parameterNames[i][kParameterNameWidth] = 0;
+    }
+    loadFactoryBank();
+    setProgram(0);  // tells the host program 0's eight values
+
+    setUniqueID(kUniqueId);
+    setNumInputs(2);
+    setNumOutputs(2);
+    canMono(true);
+    canProcessReplacing(true);
+    setInitialDelay(0);
+    suspend();
+}
+
+// The engine member is released first, then the programs; the base deletes
+// the editor last.
+DynamicsEffect::~DynamicsEffect() = default;
+
+void DynamicsEffect::loadFactoryBank() {
+    for (int p = 0; p < kNumPrograms; ++p) {
+        curProgram = p;
+        char name[kProgramNameCapacity];
+        std::memcpy(name, FactoryProgramNames + p * kFactoryNameWidth, kFactoryNameWidth);
+        name[kFactoryNameWidth] = 0;
+        setProgramName(name);
+        for (int i = 0; i < kNumParameters; ++i) setParameter(i, FactoryPresets[p][i]);
+    }
+    curProgram = 0;
+}
+
+void DynamicsEffect::suspend() { engine.suspend(); }
+
+void DynamicsEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    engine.processBlock(inputs, outputs, frames);
+}
+
+// The older entry overwrites its outputs too: the two entries are one operation.
+void DynamicsEffect::process(float** inputs, float** outputs, VstInt32 frames) {
+    engine.processBlock(inputs, outputs, frames);
+}
+
+void DynamicsEffect::setParameter(VstInt32 index, float value) {
+    if (!changeFromEditor) dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
+    changeFromEditor = false;
+    engine.storeParameter(index, value);
+    programs[curProgram].values[index] = value;
+    engine.mapParameters();
+}
+
+float DynamicsEffect::getParameter(VstInt32 index) { return engine.parameter(index); }
+
+void DynamicsEffect::setParameterFromEditor(VstInt32 index, float /*value*/, VstInt32 /*origin*/) {
+    changeFromEditor = true;
+    dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
+    setParameterAutomated(index, engine.parameter(index));
+}
+
+void DynamicsEffect::setProgram(VstInt32 program) {
+    curProgram = program;
+    for (int i = 0; i < kNumParameters; ++i) {
+        setParameter(i, programs[program].values[i]);
+        setParameterFromEditor(i);
+    }
+    engine.mapParameters();
+}
+
+void DynamicsEffect::setProgramName(char* name) { programs[curProgram].rename(name); }
+
+void DynamicsEffect::getProgramName(char* name) { copyTerminated(name, programs[curProgram].name); }
+
+bool DynamicsEffect::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
+    if (index < 0 || index >= kNumPrograms) return false;
+    copyTerminated(text, programs[index].name);
+    return true;
+}
+
+void DynamicsEffect::getParameterLabel(VstInt32 index, char* label) {
+    copyTerminated(label, parameterLabel(parameterLabelKind(index)));
+}
+
+void DynamicsEffect::getParameterDisplay(VstInt32 index, char* text) {
+    writeParameterDisplay(parameterDisplayKind(index), engine.parameter(index), text);
+}
+
+void DynamicsEffect::getParameterName(VstInt32 index, char* text) { copyTerminated(text, parameterNames[index]); }
+
+bool DynamicsEffect::getInputProperties(VstInt32 index, VstPinProperties* properties) {
+    return describeInputPin(index, properties);
+}
+
+bool DynamicsEffect::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    return describeOutputPin(index, properties);
+}
+
+// The effect asks the host nothing about its capabilities.
+VstInt32 DynamicsEffect::canHostDo(char* /*text*/) { return 0; }
+
+bool DynamicsEffect::getEffectName(char* name) {
+    copyTerminated(name, kEffectName);
+    return true;
+}
+
+bool DynamicsEffect::getVendorString(char* text) {
+    copyTerminated(text, kVendorString);
+    return true;
+}
+
+bool DynamicsEffect::getProductString(char* text) {
+    copyTerminated(text, kEffectName);
+    return true;
+}
+
+VstInt32 DynamicsEffect::getVendorVersion() { return kVendorVersion; }
+
+VstInt32 DynamicsEffect::canDo(char* text) { return canDoAnswer(text); }
+
+VstInt32 DynamicsEffect::getPlugCategory() { return kPlugCategEffect; }
+
+}  // namespace dvq

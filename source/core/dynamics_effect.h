@@ -1,0 +1,67 @@
+// The effect the host talks to: eight parameters, ten programs, the identity
+// answers, and the dynamics engine and editor it owns.
+#pragma once
+
+#include "core/program_bank.h"
+#include "engine/dynamics_engine.h"
+#include "host/audio_effect_x.h"
+
+namespace dvq {
+
+class DynamicsEditor;
+
+class DynamicsEffect : public AudioEffectX {
+public:
+    explicit DynamicsEffect(audioMasterCallback audioMaster);
+    ~DynamicsEffect() override;
+
+    void suspend() override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+    void process(float** inputs, float** outputs, VstInt32 frames) override;
+
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    // Commits a value the editor (or a program change) already wrote into the
+    // engine's params, and reports it to the host once.
+    void setParameterFromEditor(VstInt32 index, float value = 0.0f, VstInt32 origin = 3);
+
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+
+    bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstInt32 canHostDo(char* text) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+    VstInt32 getPlugCategory() override;
+
+    DynamicsEngine& dynamicsEngine() { return engine; }
+    DynamicsEditor* editorPanel() { return dynamicsEditor; }
+    const ProgramSlot& program(int index) const { return programs[index]; }
+
+private:
+    static constexpr int kParameterNameCapacity = 24;
+
+    void loadFactoryBank();
+
+    DynamicsEditor* dynamicsEditor = nullptr;  // owned through the base's editor
+    ProgramSlot programs[kNumPrograms];
+    char parameterNames[kNumParameters][kParameterNameCapacity];
+    bool changeFromEditor = false;
+    // Declared last so that it is released first, before the programs.
+    DynamicsEngine engine;
+};
+
+// A new effect instance, or null when it cannot be built.
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
+
+}  // namespace dvq

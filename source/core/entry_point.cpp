@@ -1,0 +1,32 @@
+// The library's entry points: the host asks VSTPluginMain (or the same
+// function under the name main) for a new effect instance.
+#include <new>
+
+#include "core/dynamics_effect.h"
+#include "core/module_instance.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#define DVQ_ENTRY extern "C"
+#else
+#define DVQ_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
+
+DVQ_ENTRY AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
+    if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    AudioEffect* effect = dvq::createEffectInstance(audioMaster);
+    return effect ? effect->getAeffect() : nullptr;
+}
+
+#if defined(_WIN32)
+// The .def file exports VSTPluginMain a second time as main.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/) {
+    dvq::moduleInstance = instance;
+    return TRUE;
+}
+#else
+// C++ cannot name a function main with this signature; an assembler-level
+// alias exports the very same function under that name.
+DVQ_ENTRY AEffect* entryAlias(audioMasterCallback audioMaster) __asm__("main")
+    __attribute__((alias("VSTPluginMain")));
+#endif

@@ -1,0 +1,5 @@
+#include "core/module_instance.h"
+
+namespace dvq {
+void* moduleInstance = nullptr;
+}

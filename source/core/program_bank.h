@@ -1,0 +1,28 @@
+// The program bank: one record per program and the factory contents every
+// new instance starts with.
+#pragma once
+
+#include "engine/engine_records.h"
+
+namespace dvq {
+
+constexpr int kNumPrograms = 10;
+constexpr int kProgramNameCapacity = 24;  // 23 characters and the terminator
+constexpr int kFactoryNameWidth = 23;     // space-filled; the spaces are part of the name
+
+struct ProgramSlot {
+    ProgramSlot();
+
+    // Stores name, cut to 23 characters so the record is never overrun.
+    void rename(const char* newName);
+
+    float values[kNumParameters] = {};
+    char name[kProgramNameCapacity];
+};
+
+// Ten names of 23 characters each, back to back without terminators.
+extern const char FactoryProgramNames[];
+// Ten rows of eight normalized values, columns in parameter order.
+extern const float FactoryPresets[kNumPrograms][kNumParameters];
+
+}  // namespace dvq

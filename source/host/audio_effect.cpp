@@ -1,0 +1,210 @@
+#include "host/audio_effect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "host/aeff_editor.h"
+
+namespace {
+
+AudioEffect* effectOf(AEffect* effect) { return effect ? static_cast<AudioEffect*>(effect->object) : nullptr; }
+
+}  // namespace
+
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
+    : audioMaster(audioMaster), numPrograms(numPrograms), numParams(numParams) {
+    cEffect.magic = kEffectMagic;
+    cEffect.dispatcher = dispatchEntry;
+    cEffect.process = processEntry;
+    cEffect.setParameter = setParameterEntry;
+    cEffect.getParameter = getParameterEntry;
+    cEffect.numPrograms = numPrograms;
+    cEffect.numParams = numParams;
+    cEffect.numInputs = 1;
+    cEffect.numOutputs = 2;
+    cEffect.flags = effFlagsCanReplacing;
+    cEffect.ioRatio = 1.0f;
+    cEffect.object = this;
+    cEffect.uniqueID = fourCharCode("NoEf");
+    cEffect.version = 1;
+    cEffect.processReplacing = processReplacingEntry;
+    cEffect.processDoubleReplacing = processDoubleReplacingEntry;
+}
+
+AudioEffect::~AudioEffect() { delete editor; }
+
+void AudioEffect::setEditor(AEffEditor* newEditor) {
+    editor = newEditor;
+    setFlag(effFlagsHasEditor, editor != nullptr);
+}
+
+void AudioEffect::setFlag(VstInt32 flag, bool state) {
+    if (state)
+        cEffect.flags |= flag;
+    else
+        cEffect.flags &= ~flag;
+}
+
+VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+VstIntPtr AudioEffect::getMasterVersion() { return callHost(audioMasterVersion); }
+
+void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
+    setParameter(index, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+// Parameter and text requests are answered only for indices inside the
+// parameter table and for a buffer that exists: hosts that send anything else
+// get 0 and nothing is read or written on their behalf.
+VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    char* text = static_cast<char*>(ptr);
+    switch (opcode) {
+        case effOpen:
+            open();
+            return 0;
+        case effClose:
+            close();
+            return 1;
+        case effSetProgram:
+            if (value >= 0 && value < numPrograms) setProgram(static_cast<VstInt32>(value));
+            return 0;
+        case effGetProgram:
+            return getProgram();
+        case effSetProgramName:
+            if (text) setProgramName(text);
+            return 0;
+        case effGetProgramName:
+            if (text) getProgramName(text);
+            return 0;
+        case effGetParamLabel:
+            if (text && isParameterIndex(index)) getParameterLabel(index, text);
+            return 0;
+        case effGetParamDisplay:
+            if (text && isParameterIndex(index)) getParameterDisplay(index, text);
+            return 0;
+        case effGetParamName:
+            if (text && isParameterIndex(index)) getParameterName(index, text);
+            return 0;
+        case effSetSampleRate:
+            setSampleRate(opt);
+            return 0;
+        case effSetBlockSize:
+            setBlockSize(static_cast<VstInt32>(value));
+            return 0;
+        case effMainsChanged:
+            if (value)
+                resume();
+            else
+                suspend();
+            return 0;
+        case effEditGetRect:
+            return editor ? editor->getRect(static_cast<ERect**>(ptr)) : 0;
+        case effEditOpen:
+            return editor ? editor->open(ptr) : 0;
+        case effEditClose:
+            if (editor) editor->close();
+            return 0;
+        case effEditIdle:
+            if (editor) editor->idle();
+            return 0;
+        case effGetChunk:
+            return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+        case effSetChunk:
+            return ptr ? setChunk(ptr, static_cast<VstInt32>(value), index != 0) : 0;
+        default:
+            return 0;
+    }
+}
+
+VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                 void* ptr, float opt) {
+    AudioEffect* self = effectOf(effect);
+    if (!self) return 0;
+    VstIntPtr result = self->dispatcher(opcode, index, value, ptr, opt);
+    if (opcode == effClose) delete self;  // the host must not use the record afterwards
+    return result;
+}
+
+void VSTCALLBACK AudioEffect::processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+    if (AudioEffect* self = effectOf(effect)) self->process(inputs, outputs, frames);
+}
+
+void VSTCALLBACK AudioEffect::processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
+                                                    VstInt32 frames) {
+    if (AudioEffect* self = effectOf(effect)) self->processReplacing(inputs, outputs, frames);
+}
+
+void VSTCALLBACK AudioEffect::processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
+                                                          VstInt32 frames) {
+    if (AudioEffect* self = effectOf(effect)) self->processDoubleReplacing(inputs, outputs, frames);
+}
+
+void VSTCALLBACK AudioEffect::setParameterEntry(AEffect* effect, VstInt32 index, float value) {
+    AudioEffect* self = effectOf(effect);
+    if (self && self->isParameterIndex(index)) self->setParameter(index, value);
+}
+
+float VSTCALLBACK AudioEffect::getParameterEntry(AEffect* effect, VstInt32 index) {
+    AudioEffect* self = effectOf(effect);
+    return self && self->isParameterIndex(index) ? self->getParameter(index) : 0.0f;
+}
+
+void AudioEffect::float2string(float value, char* text, VstInt32 maxLen) {
+    if (!text || maxLen < 0) return;
+
+    // Build the whole text first, then keep its first maxLen characters.
+    char full[96];
+    int length = 0;
+    auto append = [&](char c) {
+        if (length < static_cast<int>(sizeof(full)) - 1) full[length++] = c;
+    };
+
+    double v = value;  // exact: every float is a double
+    if (std::isnan(v)) {
+        for (const char* p = "nan"; *p; ++p) append(*p);
+    } else {
+        if (v < 0.0) {
+            append('-');
+            v = -v;
+        }
+        if (std::isinf(v)) {
+            for (const char* p = "inf"; *p; ++p) append(*p);
+        } else {
+            double integerPart = std::floor(v);
+            double fraction = v - integerPart;  // exact
+            // Only the leading digits can survive the cut, so very large values
+            // are brought into 64-bit range and their low digits written as 0.
+            int droppedDigits = 0;
+            while (integerPart >= 1e15) {
+                integerPart = std::floor(integerPart / 10.0);
+                ++droppedDigits;
+            }
+            char digits[24];
+            int digitCount = 0;
+            auto whole = static_cast<unsigned long long>(integerPart);
+            do {
+                digits[digitCount++] = static_cast<char>('0' + whole % 10);
+                whole /= 10;
+            } while (whole != 0);
+            while (digitCount > 0) append(digits[--digitCount]);
+            while (droppedDigits-- > 0) append('0');
+            append('.');
+            // A float's fraction has at most 24 significant bits, so each
+            // multiplication by ten stays exact in double for these few digits.
+            for (int i = 0; i < maxLen && i < 24; ++i) {
+                fraction *= 10.0;
+                int digit = static_cast<int>(fraction);
+                append(static_cast<char>('0' + digit));
+                fraction -= digit;
+            }
+        }
+    }
+
+    int kept = std::min(length, static_cast<int>(maxLen));
+    std::memcpy(text, full, static_cast<std::size_t>(kept));
+    text[kept] = 0;
+}

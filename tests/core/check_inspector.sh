@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The inspector loads the built module and prints its identity.
+set -euo pipefail
+out=$("$1")
+echo "$out"
+grep -q '^effect     Gmk-5804-DVQ$' <<<"$out"
+grep -q '^unique ID  GmDv, version 1' <<<"$out"
+grep -q 'Push it' <<<"$out"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The Linux module exports exactly its two entry points and needs no C++
+# runtime from the system.
+set -euo pipefail
+module=$1
+exports=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | tr '\n' ' ')
+if [ "$exports" != "VSTPluginMain main " ]; then
+  echo "unexpected exports: $exports"; exit 1
+fi
+needed=$(objdump -p "$module" | awk '/NEEDED/ {print $2}' | tr '\n' ' ')
+echo "needed: $needed"
+for lib in $needed; do
+  case "$lib" in
+    libc.so.*|libm.so.*|libdl.so.*|libpthread.so.*|ld-linux*) ;;
+    *) echo "unexpected dependency: $lib"; exit 1 ;;
+  esac
+done
+echo "exports: $exports"

@@ -1,0 +1,34 @@
+#include "recording_host.h"
+
+namespace {
+RecordingHost* current = nullptr;
+}
+
+RecordingHost::RecordingHost() : previous(current) { current = this; }
+
+RecordingHost::~RecordingHost() { current = previous; }
+
+audioMasterCallback RecordingHost::callback() { return hostCallback; }
+
+std::vector<HostCall> RecordingHost::callsOf(VstInt32 opcode) const {
+    std::vector<HostCall> matching;
+    for (const HostCall& call : calls)
+        if (call.opcode == opcode) matching.push_back(call);
+    return matching;
+}
+
+VstIntPtr VSTCALLBACK RecordingHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                                  VstIntPtr value, void* /*ptr*/, float opt) {
+    RecordingHost* host = current;
+    if (!host) return 0;
+    host->calls.push_back({effect, opcode, index, value, opt});
+    switch (opcode) {
+        case audioMasterVersion:
+            return host->versionAnswer;
+        case audioMasterPinConnected:
+            if (index >= 0 && index < 2 && (value == 0 || value == 1)) return host->pinAnswers[value][index];
+            return 1;
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,36 @@
+// A host callback that records every call the plug-in makes and answers the
+// way a test tells it to.
+#pragma once
+
+#include <vector>
+
+#include "host/vst2_abi.h"
+
+struct HostCall {
+    AEffect* effect;
+    VstInt32 opcode;
+    VstInt32 index;
+    VstIntPtr value;
+    float opt;
+};
+
+class RecordingHost {
+public:
+    RecordingHost();   // becomes the host behind callback()
+    ~RecordingHost();  // and stops being it
+
+    static audioMasterCallback callback();
+
+    std::vector<HostCall> callsOf(VstInt32 opcode) const;
+    void clear() { calls.clear(); }
+
+    std::vector<HostCall> calls;
+    VstIntPtr versionAnswer = kVstVersion;
+    // audioMasterPinConnected answers, 0 meaning connected: [output][pin].
+    VstIntPtr pinAnswers[2][2] = {{0, 0}, {0, 0}};
+
+private:
+    static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                              void* ptr, float opt);
+    RecordingHost* previous;
+};
