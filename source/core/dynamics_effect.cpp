@@ -1,5 +1,7 @@
 #include "core/dynamics_effect.h"
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "core/host_answers.h"
@@ -61,15 +63,51 @@ void DynamicsEffect::loadFactoryBank() {
     curProgram = 0;
 }
 
+namespace {
+
+// The host's answers to the pin questions, asked only while resuming.
+class HostPins : public ConnectedPins {
+public:
+    explicit HostPins(AudioEffectX& effect) : effect(effect) {}
+    bool isInputConnected(int pin) override { return effect.isInputConnected(pin); }
+    bool isOutputConnected(int pin) override { return effect.isOutputConnected(pin); }
+
+private:
+    AudioEffectX& effect;
+};
+
+}  // namespace
+
 void DynamicsEffect::suspend() { engine.suspend(); }
 
+void DynamicsEffect::resume() {
+    HostPins pins(*this);
+    engine.resume(pins, bufferFramesForBlockSize());
+}
+
+// A rate that is not finite and positive would make every coefficient
+// meaningless; it is ignored and the previous rate stays.
+void DynamicsEffect::setSampleRate(float rate) {
+    if (!(std::isfinite(rate) && rate > 0.0f)) return;
+    AudioEffectX::setSampleRate(rate);
+    engine.setSampleRate(rate);
+}
+
+// The recorded size has headroom added, and the buffers get more again. A
+// negative size, or one whose headroom would overflow, is ignored.
+void DynamicsEffect::setBlockSize(VstInt32 frames) {
+    if (frames < 0 || frames > INT_MAX - 2 * kBufferHeadroom) return;
+    AudioEffectX::setBlockSize(frames + kBufferHeadroom);
+    engine.allocateBuffers(bufferFramesForBlockSize());
+}
+
 void DynamicsEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
-    engine.processBlock(inputs, outputs, frames);
+    engine.processReplacing(inputs, outputs, frames);
 }
 
 // The older entry overwrites its outputs too: the two entries are one operation.
 void DynamicsEffect::process(float** inputs, float** outputs, VstInt32 frames) {
-    engine.processBlock(inputs, outputs, frames);
+    engine.processReplacing(inputs, outputs, frames);
 }
 
 void DynamicsEffect::setParameter(VstInt32 index, float value) {

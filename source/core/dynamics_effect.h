@@ -16,6 +16,9 @@ public:
     ~DynamicsEffect() override;
 
     void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(VstInt32 frames) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
 
@@ -52,6 +55,10 @@ private:
     static constexpr int kParameterNameCapacity = 24;
 
     void loadFactoryBank();
+    // Frames each per-block buffer holds for the recorded block size.
+    int bufferFramesForBlockSize() const { return getBlockSize() + kBufferHeadroom; }
+
+    static constexpr int kBufferHeadroom = 200;
 
     DynamicsEditor* dynamicsEditor = nullptr;  // owned through the base's editor
     ProgramSlot programs[kNumPrograms];

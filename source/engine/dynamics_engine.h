@@ -3,6 +3,7 @@
 // owns one and forwards the host's requests to it.
 #pragma once
 
+#include "engine/channel_configuration.h"
 #include "engine/engine_records.h"
 #include "engine/relaxed_word.h"
 
@@ -11,6 +12,7 @@ namespace dvq {
 class DynamicsEngine {
 public:
     static constexpr int kDefaultBufferLength = 1024;
+    static constexpr int kSpareFrames = 10;  // every per-block buffer holds this many more
 
     DynamicsEngine();   // registers with the process-wide meter scale
     ~DynamicsEngine();  // and leaves it again
@@ -24,14 +26,25 @@ public:
     // Re-derives drive, make-up gain and the switches from params.
     void mapParameters();
 
+    // Lifecycle requests; never called while a block is processed.
+    void setSampleRate(double sampleRate);  // sampleRate must be finite and positive
+    void allocateBuffers(int frames);       // buffers of frames (+ spare) each, cleared
+    void clearBuffers();
+    void freeBuffers();
+    // Resets the detectors and meters and rebuilds the channel configuration;
+    // buffers of frames are allocated first if there are none yet.
+    void resume(ConnectedPins& pins, int frames);
     // Stops block processing and puts the level meters at rest.
     void suspend();
 
-    // Processes nothing unless the engine is running.
-    void processBlock(float** inputs, float** outputs, int frames);
+    // The host's block: narrows the channel configuration for shared buffer
+    // pointers, then processes in pieces that fit the buffers. Overwrites the
+    // active outputs; does nothing unless running.
+    void processReplacing(float** inputs, float** outputs, int frames);
 
     const EngineControls& engineControls() const { return controls; }
     const ChannelDetector& detector(int channel) const { return detectors[channel]; }
+    const ChannelConfiguration& channels() const { return configuration; }
     int bufferLength() const { return bufferFrames; }
     double rateFactor() const { return sampleRateFactor; }
     bool isRunning() const { return running.load() == 1; }
@@ -43,8 +56,14 @@ public:
     SharedInt clipHold{0};        // clip LED hold counter
 
 private:
+    void resetEngine(int frames);
+    // One piece of at most bufferLength frames.
+    void processBlock(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
+                      int frames);
+
     EngineControls controls;
     ChannelDetector detectors[2];
+    ChannelConfiguration configuration;
     int bufferFrames = kDefaultBufferLength;
     double sampleRateFactor = 1.0;  // 44100 / sample rate
     SharedInt running{0};

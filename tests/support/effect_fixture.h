@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "module_under_test.h"
 #include "recording_host.h"
@@ -30,6 +32,35 @@ protected:
     }
     void set(VstInt32 index, float value) { effect->setParameter(effect, index, value); }
     float get(VstInt32 index) { return effect->getParameter(effect, index); }
+
+    // Announces the rate and block size, then switches the effect on.
+    void start(float sampleRate = 44100.0f, VstInt32 blockSize = 512) {
+        request(effSetSampleRate, 0, 0, nullptr, sampleRate);
+        request(effSetBlockSize, 0, blockSize);
+        request(effMainsChanged, 0, 1);
+    }
+    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, VstInt32 frames,
+                 bool replacing = true) {
+        float* inputs[2] = {const_cast<float*>(inLeft), const_cast<float*>(inRight)};
+        float* outputs[2] = {outLeft, outRight};
+        (replacing ? effect->processReplacing : effect->process)(effect, inputs, outputs, frames);
+    }
+
+    struct Stereo {
+        std::vector<float> left, right;
+        bool operator==(const Stereo& other) const { return left == other.left && right == other.right; }
+    };
+    // Runs the signal through in blocks of blockFrames with distinct buffers;
+    // outputs start filled with prefill.
+    Stereo render(const Stereo& input, int blockFrames, float prefill = 0.0f, bool replacing = true) {
+        Stereo output{std::vector<float>(input.left.size(), prefill), std::vector<float>(input.left.size(), prefill)};
+        for (std::size_t done = 0; done < input.left.size(); done += blockFrames) {
+            const int frames = static_cast<int>(std::min<std::size_t>(blockFrames, input.left.size() - done));
+            process(&input.left[done], &input.right[done], &output.left[done], &output.right[done], frames,
+                    replacing);
+        }
+        return output;
+    }
 
     RecordingHost host;
     AEffect* effect = nullptr;

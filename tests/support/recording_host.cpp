@@ -26,6 +26,7 @@ VstIntPtr VSTCALLBACK RecordingHost::hostCallback(AEffect* effect, VstInt32 opco
         case audioMasterVersion:
             return host->versionAnswer;
         case audioMasterPinConnected:
+            if (host->pinAnswer) return host->pinAnswer(index, value != 0);
             if (index >= 0 && index < 2 && (value == 0 || value == 1)) return host->pinAnswers[value][index];
             return 1;
         default:

@@ -2,6 +2,7 @@
 // way a test tells it to.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "host/vst2_abi.h"
@@ -28,6 +29,8 @@ public:
     VstIntPtr versionAnswer = kVstVersion;
     // audioMasterPinConnected answers, 0 meaning connected: [output][pin].
     VstIntPtr pinAnswers[2][2] = {{0, 0}, {0, 0}};
+    // When set, answers the pin questions instead of pinAnswers.
+    std::function<VstIntPtr(VstInt32 pin, bool output)> pinAnswer;
 
 private:
     static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,

@@ -1,0 +1,97 @@
+// The audio path of one host block: input copy, detectors, stereo link, and
+// the gains applied, routed and metered.
+#include <cmath>
+
+#include "engine/dynamics_engine.h"
+#include "engine/gain_computer.h"
+#include "engine/stereo_link.h"
+
+namespace dvq {
+namespace {
+
+constexpr float kTinySample = 2.3283064365386963e-10f;  // 2^-32
+
+// Keeps subnormal and near-subnormal values out of the signal path; zero,
+// infinities and NaN pass unchanged.
+inline float flush(float x) { return (x > -kTinySample && x < kTinySample) ? 0.0f : x; }
+
+}  // namespace
+
+void DynamicsEngine::processReplacing(float** inputs, float** outputs, int frames) {
+    configuration.narrowForSharedBuffers(controls.params[kChanMode], inputs[0] == inputs[1],
+                                         outputs[0] == outputs[1]);
+    // A host block longer than the buffers is processed in pieces that fit;
+    // the detectors carry on across pieces exactly as within one block.
+    for (int done = 0; done < frames;) {
+        const int piece = frames - done < bufferFrames ? frames - done : bufferFrames;
+        processBlock(inputs[0] + done, inputs[1] + done, outputs[0] + done, outputs[1] + done, piece);
+        if (running.load() != 1 || piece <= 0) return;
+        done += piece;
+    }
+}
+
+void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                  float* outputRight, int frames) {
+    if (running.load() != 1 || frames <= 0) return;
+
+    const bool leftIn = configuration.leftInputActive == 1;
+    const bool rightIn = configuration.rightInputActive == 1;
+    const bool leftOut = configuration.leftOutputActive == 1;
+    const bool rightOut = configuration.rightOutputActive == 1;
+    const int routing = configuration.channelRouting;
+
+    // The whole input is copied before any output is written, so the host
+    // may process in place.
+    float* scratchLeft = controls.scratchLeft.get();
+    float* scratchRight = controls.scratchRight.get();
+    for (int i = 0; i < frames; ++i) {
+        if (leftIn) scratchLeft[i] = flush(inputLeft[i]);
+        if (rightIn) scratchRight[i] = flush(inputRight[i]);
+    }
+
+    if (leftIn) computeChannelGain(detectors[0], scratchLeft, controls, sampleRateFactor, frames);
+    if (rightIn) computeChannelGain(detectors[1], scratchRight, controls, sampleRateFactor, frames);
+    const float* gainLeft = detectors[0].gainVector.get();
+    const float* gainRight = detectors[1].gainVector.get();
+    if (std::trunc(controls.params[kStereoLink].load()) == 1.0f && leftIn == rightIn)
+        linkStereoGains(detectors[0].gainVector.get(), detectors[1].gainVector.get(), frames);
+
+    const double makeup = controls.makeupGain.load();
+    const bool computeLeft = leftOut || (routing == kLeftToBoth && rightOut);
+    const bool computeRight = rightOut || (routing == kRightToBoth && leftOut);
+
+    // Meters are gathered over the block and merged once: the editor resets
+    // them at any time and accepts losing an update.
+    float lowestGain = 1.0f;
+    float highestPeak = 0.0f;
+    bool clipped = false;
+    auto meter = [&](float gain, float y) {
+        if (gain < lowestGain) lowestGain = gain;
+        const float magnitude = std::fabs(y);
+        if (magnitude > highestPeak) highestPeak = magnitude;
+        if (magnitude > 1.0f) clipped = true;
+    };
+
+    for (int i = 0; i < frames; ++i) {
+        float yL = 0.0f;
+        float yR = 0.0f;
+        if (computeLeft) {
+            yL = flush(static_cast<float>(gainLeft[i] * (scratchLeft[i] * makeup)));
+            meter(gainLeft[i], yL);
+        }
+        if (computeRight) {
+            yR = flush(static_cast<float>(gainRight[i] * (scratchRight[i] * makeup)));
+            meter(gainRight[i], yR);
+        }
+        if (routing == kLeftToBoth) yR = yL;
+        if (routing == kRightToBoth) yL = yR;
+        if (leftOut) outputLeft[i] = yL;
+        if (rightOut) outputRight[i] = yR;
+    }
+
+    if (lowestGain < minGain.load()) minGain = lowestGain;
+    if (highestPeak > outputPeak.load()) outputPeak = highestPeak;
+    if (clipped) clipHold = 10;
+}
+
+}  // namespace dvq

@@ -1,0 +1,154 @@
+#include "engine/gain_computer.h"
+
+#include <cmath>
+
+namespace dvq {
+namespace {
+
+constexpr double kTiny = 2.3283064365386963e-10;  // 2^-32
+
+inline float f32(double value) { return static_cast<float>(value); }
+
+// The values here are never NaN, so a plain comparison serves and stays inline.
+inline double lesser(double a, double b) { return b < a ? b : a; }
+
+}  // namespace
+
+// The rate factor is rounded to float (R) for every coefficient except the
+// envelope attack, which scales the unrounded factor.
+GainComputerSettings::GainComputerSettings(const EngineControls& controls, double rateFactor)
+    : drive(controls.drive.load()),
+      limit(controls.limitSwitch.load() == 1.0f),
+      boost(controls.boostSwitch.load() == 1.0f),
+      gate(controls.gateSwitch.load() == 1.0f) {
+    const double R = f32(rateFactor);
+    attackRate = f32((limit ? 1.0 : 0.05) * rateFactor);
+    releaseRate = f32((limit ? 0.15 : 0.2) * R);
+    holdDecay = f32(1.0 - 0.001 * R);
+    gateClose = f32(0.01 * R);
+    gateOpen = f32(0.04 * R);
+    transientRise = f32(0.05 * R);
+    transientDecay = f32(1.0 - 0.01 * R);
+    smoothingFloor = f32(0.02 * R);
+}
+
+void resetDetector(ChannelDetector& detector) {
+    detector.gateGain = 1.0f;
+    detector.transientWeight = 1.0f;
+    detector.prevLevel = 1.0f;
+    detector.smoothing = 1.0f;
+    detector.gain = 1.0f;
+    detector.prevGain = 1.0f;
+    detector.holdWeight = 1.0f;
+    detector.envelope = 1.0f;
+}
+
+// Arithmetic within a sample is double; every state field is rounded to float
+// when stored and read back as that float by the later steps.
+void computeChannelGain(ChannelDetector& detector, const float* samples, const EngineControls& controls,
+                        double rateFactor, int frames) {
+    const GainComputerSettings s(controls, rateFactor);
+    detector.attackRate = s.attackRate;
+    // The gate's quiet-signal depth depends on drive only.
+    const double gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0));
+
+    ChannelDetector& st = detector;
+    for (int i = 0; i < frames; ++i) {
+        const double gain = st.gain;  // the previous sample's gain
+
+        // A non-finite sample is seen as silence so that the state stays finite.
+        const float x = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+
+        // 1-2. Level and its change.
+        const double A = std::fabs(s.drive * x);
+        const float deltaA = f32(A - st.prevLevel);
+        st.prevLevel = f32(A);
+        const bool falling = deltaA < 0.0f;
+        const double D = std::fabs(static_cast<double>(deltaA));
+
+        // 3. Envelope.
+        const double N = std::fabs(A - st.envelope);
+        if (N > kTiny) {
+            if (st.envelope < A) {
+                st.envelope = f32(st.envelope + s.attackRate * N * lesser(std::sqrt(N), 1.0));
+                st.holdWeight = s.limit ? st.gain : 1.0f;
+            } else {
+                const double h = st.holdWeight;
+                const double S = 1.0 / (100.0 * N + 1.0);
+                const double U =
+                    1.0 / (1000.0 * ((1.0 - gain) * (1.0 - gain)) * (A / st.envelope) / (D + 1.0) + 1.0);
+                const double h3 = h * h * h;
+                const double blend = (1.0 - h3) * U + h3 * S;
+                const double step = N * blend * (0.35 + 0.65 * h) * (S + 0.25) * (1.01 - gain) * s.releaseRate;
+                double envelope = st.envelope - step;
+                if (envelope < 0.0001) envelope = 0.0001;
+                st.envelope = f32(envelope);
+                st.holdWeight = h > 0.0001 ? f32(h * s.holdDecay) : 0.0f;
+            }
+        }
+        const double envelope = st.envelope;
+
+        // 4-5. Boost level and the curve's target.
+        const double B = s.boost ? static_cast<double>(f32(gain * envelope + (1.0 - gain))) : 1.0;
+        const double BE = B * envelope;
+        const double K = BE > 1.0 ? 1.0 / BE : 1.0;
+
+        // 6. Noise gate.
+        double V = K;
+        if (s.gate) {
+            const double Kf = f32(K);
+            const double Z = gateDepth * Kf;
+            const double Y = lesser(Z * envelope, 1.0);
+            const double a = Y * Z + (1.0 - Z);
+            const double T = f32((1.0 - Y) * (a * a * a) + Y * Kf);
+            double q = st.gateGain;
+            if (Kf >= 1.0 && q > T)
+                q = q - (q - T) * s.gateClose;
+            else if (q > Kf)
+                q = Kf;
+            else
+                q = q + (Kf - q) * s.gateOpen;
+            st.gateGain = f32(q);
+            V = st.gateGain;
+        }
+
+        // 7. Target gain.
+        const double t = std::sqrt(V);
+        const double tf = f32(t);
+
+        // 8. Transient detector.
+        const double P = lesser(A * gain, 1.0);
+        const double Q = static_cast<double>(f32(t * A)) * P;
+        const double r = tf / gain;
+        const double q = r * (r + 1.0) * 0.5;
+        const double m = q <= 1.0 ? 1.0 - q : 1.0 - 1.0 / q;
+        double w = m * m * m * m;
+        if (w > 1.0) w = 1.0;
+        if (w < kTiny) w = kTiny;
+        double c = lesser(w + Q * w * (1.0 - w), 1.0);
+        if (falling) {
+            c = 0.0;
+            st.transientWeight = 0.0f;
+        }
+        const double tw = st.transientWeight;
+        if (c > tw)
+            st.transientWeight = f32(tw + s.transientRise * Q * (c - tw) * (D * gain + 1.0));
+        else if (tw > kTiny)
+            st.transientWeight = f32(tw * s.transientDecay);
+        if (st.transientWeight > 1.0f) st.transientWeight = 1.0f;
+
+        // 9. Smoothing coefficient.
+        const double weight = st.transientWeight;
+        st.smoothing = f32(weight + (1.0 - weight) * s.smoothingFloor);
+
+        // 10-11. New gain: rises to the target at once, falls by the smoothing fraction.
+        double next = gain + st.smoothing * (t - st.prevGain);
+        if (next < tf) next = tf;
+        if (next > 1.0) next = 1.0;
+        st.gain = f32(next);
+        st.prevGain = st.gain;
+        st.gainVector[i] = st.gain;
+    }
+}
+
+}  // namespace dvq

@@ -1,0 +1,27 @@
+// One channel's gain computer: advances a detector over a block of samples
+// and writes one gain factor (0, 1] per sample into its gainVector.
+#pragma once
+
+#include "engine/engine_records.h"
+
+namespace dvq {
+
+// The block's coefficients, derived from the mapped controls and the rate
+// factor once per call.
+struct GainComputerSettings {
+    GainComputerSettings(const EngineControls& controls, double rateFactor);
+
+    double drive;
+    bool limit, boost, gate;
+    float attackRate, releaseRate, holdDecay, gateClose, gateOpen, transientRise, transientDecay, smoothingFloor;
+};
+
+// Reads the mapped controls once, then processes frames samples (none when
+// frames <= 0). Calls for one detector must follow the order of the audio.
+void computeChannelGain(ChannelDetector& detector, const float* samples, const EngineControls& controls,
+                        double rateFactor, int frames);
+
+// Puts a detector into its state after a reset; its gainVector is untouched.
+void resetDetector(ChannelDetector& detector);
+
+}  // namespace dvq

@@ -1,0 +1,137 @@
+// The engine's lifecycle and meter words, seen from inside an effect instance.
+#include "engine/dynamics_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "core/dynamics_effect.h"
+#include "recording_host.h"
+#include "test_signals.h"
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback()));
+        ASSERT_NE(effect, nullptr);
+        record = effect->getAeffect();
+    }
+    void TearDown() override { record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f); }
+
+    VstIntPtr request(VstInt32 opcode, VstIntPtr value = 0, float opt = 0.0f) {
+        return record->dispatcher(record, opcode, 0, value, nullptr, opt);
+    }
+    const dvq::DynamicsEngine& engine() { return effect->dynamicsEngine(); }
+    void process(std::vector<float>& left, std::vector<float>& right, std::vector<float>& outLeft,
+                 std::vector<float>& outRight) {
+        float* inputs[2] = {left.data(), right.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
+        record->processReplacing(record, inputs, outputs, static_cast<VstInt32>(left.size()));
+    }
+    // One constant-valued block on both channels.
+    void processConstant(float value, int frames = 64) {
+        std::vector<float> in(frames, value), out(frames), out2(frames);
+        std::vector<float> in2 = in;
+        process(in, in2, out, out2);
+    }
+
+    RecordingHost host;
+    dvq::DynamicsEffect* effect = nullptr;
+    AEffect* record = nullptr;
+};
+
+TEST_F(EngineTest, BufferLengthFollowsTheAnnouncedBlockSize) {
+    request(effMainsChanged, 1);
+    EXPECT_EQ(engine().bufferLength(), 1224) << "no size announced: 1024 + 200";
+    request(effSetBlockSize, 512);
+    EXPECT_EQ(effect->getBlockSize(), 712);
+    EXPECT_EQ(engine().bufferLength(), 912);
+    request(effSetBlockSize, -1);
+    EXPECT_EQ(engine().bufferLength(), 912);
+    EXPECT_EQ(effect->getBlockSize(), 712);
+}
+
+TEST_F(EngineTest, RateFactorFollowsTheSampleRate) {
+    const struct {
+        float rate;
+        double factor;
+    } cases[] = {{44100.0f, 1.0}, {88200.0f, 0.5}, {22050.0f, 2.0}, {48000.0f, 44100.0 / 48000.0}};
+    for (const auto& c : cases) {
+        request(effSetSampleRate, 0, c.rate);
+        EXPECT_EQ(engine().rateFactor(), c.factor) << c.rate;
+        EXPECT_EQ(effect->getSampleRate(), c.rate);
+    }
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        request(effSetSampleRate, 0, bad);
+    EXPECT_EQ(engine().rateFactor(), 44100.0 / 48000.0);
+    EXPECT_EQ(effect->getSampleRate(), 48000.0f);
+}
+
+TEST_F(EngineTest, ClipHoldIsSetOnlyAboveFullScale) {
+    request(effMainsChanged, 1);  // program 0: no reduction, unity make-up
+    processConstant(1.0f);
+    EXPECT_EQ(engine().clipHold, 0);
+    EXPECT_EQ(engine().outputPeak, 1.0f);
+    processConstant(1.0000001f);
+    EXPECT_EQ(engine().clipHold, 10);
+    EXPECT_EQ(engine().outputPeak, 1.0000001f);
+}
+
+TEST_F(EngineTest, MetersThroughSuspendAndResume) {
+    request(effSetProgram, 4);
+    record->setParameter(record, 1, 1.0f);  // full make-up gain: the output clips
+    request(effMainsChanged, 1);
+    processConstant(0.9f, 2000);
+    const float reduced = engine().minGain;
+    EXPECT_LT(reduced, 0.5f);
+    EXPECT_GT(engine().outputPeak, 1.0f);
+    EXPECT_EQ(engine().clipHold, 10);
+
+    request(effMainsChanged, 0);
+    EXPECT_EQ(engine().minGain, 1.0f);
+    EXPECT_EQ(engine().outputPeak, 0.0f);
+    EXPECT_EQ(engine().clipHold, 10) << "suspend leaves the clip LED alone";
+
+    request(effMainsChanged, 1);
+    EXPECT_EQ(engine().clipHold, 0);
+    for (int channel : {0, 1})
+        for (int i = 0; i < engine().bufferLength(); ++i) {
+            ASSERT_EQ(engine().detector(channel).gainVector[i], 1.0f);
+            ASSERT_EQ(engine().detector(channel).gain, 1.0f);
+        }
+    for (int i = 0; i < engine().bufferLength(); ++i) {
+        ASSERT_EQ(engine().engineControls().scratchLeft[i], 0.0f);
+        ASSERT_EQ(engine().engineControls().scratchRight[i], 0.0f);
+    }
+}
+
+// The stereo link changes the gain vectors, never a detector's own gain.
+TEST_F(EngineTest, LinkedDetectorsKeepTheirOwnGains) {
+    request(effSetProgram, 1);
+    request(effMainsChanged, 1);
+    std::vector<float> left(400, 0.9f), right(400, 0.05f), outLeft(400), outRight(400);
+    process(left, right, outLeft, outRight);
+    EXPECT_EQ(engine().detector(1).gain, 1.0f);
+    EXPECT_LT(engine().detector(0).gain, 0.9f);
+    EXPECT_EQ(engine().detector(1).gainVector[399], engine().detector(0).gain);
+}
+
+TEST_F(EngineTest, ProcessingAllocatesNothing) {
+    request(effSetProgram, 3);
+    request(effSetBlockSize, 256);
+    request(effMainsChanged, 1);
+    std::vector<float> left = programmeSignal(4096, 9), right = programmeSignal(4096, 10);
+    std::vector<float> outLeft(4096), outRight(4096);
+    const long before = allocationCount();
+    process(left, right, outLeft, outRight);  // longer than the buffers: processed in pieces
+    for (int i = 0; i < 20; ++i) record->setParameter(record, 0, 0.05f * i);
+    process(left, left, outLeft, outLeft);
+    EXPECT_EQ(allocationCount(), before);
+}
+
+}  // namespace

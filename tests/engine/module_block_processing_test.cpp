@@ -1,0 +1,162 @@
+// Audio through the built module, as a host drives it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "effect_fixture.h"
+#include "test_signals.h"
+
+namespace {
+
+class BlockProcessingTest : public EffectFixture {
+protected:
+    Stereo programme(std::size_t frames, std::uint32_t seed = 1) {
+        return {programmeSignal(frames, seed), programmeSignal(frames, seed + 100)};
+    }
+    void selectProgram(int program) { request(effSetProgram, 0, program); }
+};
+
+TEST_F(BlockProcessingTest, NothingIsWrittenUnlessSwitchedOn) {
+    const Stereo input = programme(256);
+    EXPECT_EQ(render(input, 256, 7.0f).left, std::vector<float>(256, 7.0f)) << "before the first resume";
+    start();
+    request(effMainsChanged, 0, 0);
+    const Stereo afterSuspend = render(input, 256, 7.0f);
+    EXPECT_EQ(afterSuspend.left, std::vector<float>(256, 7.0f));
+    EXPECT_EQ(afterSuspend.right, std::vector<float>(256, 7.0f));
+}
+
+TEST_F(BlockProcessingTest, ZeroFrameBlockTouchesNothing) {
+    start();
+    float in[4] = {0.5f, 0.5f, 0.5f, 0.5f}, outLeft[4] = {3, 3, 3, 3}, outRight[4] = {3, 3, 3, 3};
+    process(in, in, outLeft, outRight, 0);
+    process(in, in, outLeft, outRight, -8);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(outLeft[i] + outRight[i], 6.0f);
+}
+
+// With constant parameters the result does not depend on how the host cuts
+// the signal into blocks, blocks longer than the announced size included.
+TEST_F(BlockProcessingTest, OutputDoesNotDependOnBlockSizes) {
+    for (int program : {1, 3, 4}) {
+        const Stereo input = programme(6000, program);
+        Stereo reference;
+        for (int blockFrames : {512, 1, 7, 64, 6000}) {
+            request(effMainsChanged, 0, 0);
+            selectProgram(program);
+            start(44100.0f, 64);  // buffers of 464 frames: the 6000-frame block is split
+            const Stereo output = render(input, blockFrames);
+            if (blockFrames == 512)
+                reference = output;
+            else
+                EXPECT_TRUE(output == reference) << "program " << program << ", blocks of " << blockFrames;
+        }
+    }
+}
+
+TEST_F(BlockProcessingTest, ProcessOverwritesLikeProcessReplacing) {
+    selectProgram(4);
+    const Stereo input = programme(3000);
+    start();
+    const Stereo replaced = render(input, 300, 5.0f, true);
+    request(effMainsChanged, 0, 1);
+    const Stereo processed = render(input, 300, -7.0f, false);
+    EXPECT_TRUE(replaced == processed);
+}
+
+TEST_F(BlockProcessingTest, InPlaceProcessingMatchesSeparateBuffers) {
+    selectProgram(3);
+    const Stereo input = programme(2048);
+    start();
+    const Stereo separate = render(input, 256);
+    request(effMainsChanged, 0, 1);
+    Stereo inPlace = input;
+    for (int done = 0; done < 2048; done += 256)
+        process(&inPlace.left[done], &inPlace.right[done], &inPlace.left[done], &inPlace.right[done], 256);
+    EXPECT_TRUE(inPlace == separate);
+}
+
+TEST_F(BlockProcessingTest, TinySamplesAreFlushed) {
+    start();
+    float in[3] = {1e-12f, -3e-10f, -1e-11f}, outLeft[3], outRight[3];
+    process(in, in + 0, outLeft, outRight, 3);
+    EXPECT_EQ(outLeft[0], 0.0f);
+    EXPECT_FALSE(std::signbit(outLeft[0]));
+    EXPECT_EQ(outLeft[1], -3e-10f) << "below full scale but above the flush threshold";
+    EXPECT_EQ(outLeft[2], 0.0f);
+    EXPECT_FALSE(std::signbit(outLeft[2]));
+}
+
+TEST_F(BlockProcessingTest, StereoLinkAppliesOneGainToBothChannels) {
+    selectProgram(3);
+    const Stereo input = programme(8000);
+    const double makeup = 1.0 + 100.0 * std::pow(double(0.1925f), 3);
+    auto largestGainDifference = [&](const Stereo& output) {
+        double largest = 0.0;
+        for (std::size_t i = 0; i < output.left.size(); ++i) {
+            if (std::fabs(input.left[i]) < 1e-3f || std::fabs(input.right[i]) < 1e-3f) continue;
+            const double gainLeft = output.left[i] / (input.left[i] * makeup);
+            const double gainRight = output.right[i] / (input.right[i] * makeup);
+            largest = std::fmax(largest, std::fabs(gainLeft - gainRight));
+        }
+        return largest;
+    };
+    start();
+    EXPECT_LT(largestGainDifference(render(input, 512)), 1e-6);
+    set(4, 0.0f);
+    request(effMainsChanged, 0, 1);
+    EXPECT_GT(largestGainDifference(render(input, 512)), 1e-2) << "unlinked channels reduce on their own";
+}
+
+// A burst of NaN or infinity reaches the output as it came, and the signal
+// after it comes out exactly as if the burst had been silence.
+TEST_F(BlockProcessingTest, NonFiniteBurstDoesNotPoisonTheChannel) {
+    selectProgram(4);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        Stereo poisoned = programme(6000), zeroed = poisoned;
+        for (int i = 1000; i < 1100; ++i) {
+            poisoned.left[i] = bad;
+            zeroed.left[i] = 0.0f;
+        }
+        request(effMainsChanged, 0, 0);
+        start();
+        const Stereo a = render(poisoned, 512);
+        request(effMainsChanged, 0, 1);
+        const Stereo b = render(zeroed, 512);
+        EXPECT_FALSE(std::isfinite(a.left[1000]));
+        EXPECT_EQ(std::vector<float>(a.left.begin() + 1100, a.left.end()),
+                  std::vector<float>(b.left.begin() + 1100, b.left.end()));
+        EXPECT_EQ(a.right, b.right);
+    }
+}
+
+TEST_F(BlockProcessingTest, SampleRatesGiveFiniteReducedOutput) {
+    selectProgram(4);
+    const Stereo input = programme(4000);
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        request(effMainsChanged, 0, 0);
+        start(rate, 256);
+        const Stereo output = render(input, 256);
+        float peak = 0.0f;
+        for (float y : output.left) {
+            ASSERT_TRUE(std::isfinite(y)) << rate;
+            peak = std::fmax(peak, std::fabs(y));
+        }
+        EXPECT_GT(peak, 0.0f) << rate;
+    }
+}
+
+TEST_F(BlockProcessingTest, BadRatesAndSizesAreIgnored) {
+    selectProgram(4);
+    const Stereo input = programme(2000);
+    start(48000.0f, 256);
+    const Stereo reference = render(input, 256);
+    for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()})
+        request(effSetSampleRate, 0, 0, nullptr, rate);
+    for (VstIntPtr size : {-1, -1000, 0x7FFFFFFF}) request(effSetBlockSize, 0, size);
+    request(effMainsChanged, 0, 1);
+    EXPECT_TRUE(render(input, 256) == reference);
+}
+
+}  // namespace
