@@ -177,6 +177,25 @@ TEST(GainComputer, GainFollowsItsTargetRules) {
     }
 }
 
+TEST(GainComputer, GainsStayInRangeForRandomSettings) {
+    TestRandom random(2024);
+    const double rates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+    for (int trial = 0; trial < 60; ++trial) {
+        const float reduction = random.uniform(0.0f, 1.0f);
+        const double e = reduction > 0.5f ? 2.0 * (reduction - 0.5) : 0.0;
+        const float drive = float(1.0 + double(reduction) * reduction * (15.0 + 600.0 * e * e));
+        Channel channel(drive, random.next() & 1, random.next() & 1, random.next() & 1, rates[random.next() % 5]);
+        for (float g : channel.run(programmeSignal(4000, 1000u + trial, random.uniform(0.1f, 4.0f)))) {
+            ASSERT_GT(g, 0.0f) << "trial " << trial;
+            ASSERT_LE(g, 1.0f) << "trial " << trial;
+        }
+        const ChannelDetector& d = channel.detector;
+        for (float field : {d.gateGain, d.transientWeight, d.prevLevel, d.smoothing, d.gain, d.holdWeight})
+            ASSERT_TRUE(std::isfinite(field)) << "trial " << trial;
+        ASSERT_GE(d.envelope, 0.0001f);
+    }
+}
+
 TEST(GainComputer, FallingLevelClearsTheTransientWeight) {
     Channel channel(4.75f, false, false, true);
     const std::vector<float> signal = programmeSignal(20000, 5u);
