@@ -47,9 +47,12 @@ DynamicsEffect::DynamicsEffect(audioMasterCallback audioMaster)
     suspend();
 }
 
-// The engine member is released first, then the programs; the base deletes
-// the editor last.
-DynamicsEffect::~DynamicsEffect() = default;
+// A host that deletes the effect with its editor still open would otherwise
+// leave a live window and timer pointing at freed memory. Then the engine
+// member is released, then the programs; the base deletes the editor last.
+DynamicsEffect::~DynamicsEffect() {
+    if (dynamicsEditor) dynamicsEditor->close();
+}
 
 void DynamicsEffect::loadFactoryBank() {
     for (int p = 0; p < kNumPrograms; ++p) {

@@ -1,11 +1,14 @@
-// The plug-in's own editor: a fixed 226 x 300 panel. This object exists for
+// The plug-in's own editor: a fixed 226 x 300 panel drawn from bitmaps into
+// a back buffer and refreshed by its own 30 ms timer. This object exists for
 // the whole life of its effect; its window comes and goes with open/close.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "editor/control_layout.h"
 #include "editor/redraw_bits.h"
+#include "editor/window_system.h"
 #include "host/aeff_editor.h"
 
 namespace dvq {
@@ -14,32 +17,78 @@ class DynamicsEffect;
 
 class DynamicsEditor : public AEffEditor {
 public:
-    static constexpr VstInt16 kWidth = 226;
-    static constexpr VstInt16 kHeight = 300;
+    static constexpr VstInt16 kWidth = kPanelWidth;
+    static constexpr VstInt16 kHeight = kPanelHeight;
+    static constexpr std::uintptr_t kTimerId = 1;
+    static constexpr unsigned kTimerMilliseconds = 30;
+
+    enum Mode : std::uint8_t { kIdle = 0, kDragging = 1, kSplash = 100 };
 
     // Attaches itself to the effect and writes the panel's default values.
     explicit DynamicsEditor(DynamicsEffect* effect);
 
     bool getRect(ERect** rect) override;
+    // Opens the panel inside the host's window; false, with nothing left
+    // behind, when the window system refuses a window, surface or timer.
+    bool open(void* parent) override;
+    void close() override;
     void idle() override {}  // all periodic work runs from the editor's own timer
+
+    // The window procedure: true with result when handled here, false when
+    // the platform's default handling applies.
+    bool handleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
 
     // Any thread may request redraws; the bits are ORed in atomically.
     void requestRedraw(std::uint32_t bits) { redrawMask.fetch_or(bits, std::memory_order_relaxed); }
+    std::uint32_t pendingRedraws() const { return redrawMask.load(std::memory_order_relaxed); }
     // Takes every pending request at once, leaving none.
     std::uint32_t takeRedrawRequests() { return redrawMask.exchange(0, std::memory_order_relaxed); }
-    std::uint32_t pendingRedraws() const { return redrawMask.load(std::memory_order_relaxed); }
+
+    bool isWindowOpen() const { return windowOpen == 1; }
+    WindowHandle windowHandle() const { return window; }
+    SurfaceHandle backBuffer() const { return backDC; }
+    Mode interactionMode() const { return static_cast<Mode>(mode); }
 
     // The panel's values before any program is applied.
     static const float EditorDefaults[8];
+    // Level (linear) to meter position 0..188.
+    static int meterPosition(float level);
+    // Editor windows open in the process.
+    static int openEditorCount();
 
 private:
+    // Timer tick: the knob-drag step, then one frame.
+    void onTimer();
+    void redrawNow();
+    void drawFrame(SurfaceHandle windowDC, std::uint32_t requests);
+    void drawKnobs(SurfaceHandle windowDC, std::uint32_t requests);
+    void drawSwitches(SurfaceHandle windowDC, std::uint32_t requests);
+    void drawClipLed(SurfaceHandle windowDC, std::uint32_t requests);
+    void drawMeters(SurfaceHandle windowDC, std::uint32_t requests);
+    void copyToWindow(SurfaceHandle windowDC, int x, int y, int width, int height);
+
+    void onMouseMove(int x, int y);
+    void onLeftButtonDown(int x, int y);
+    void onRightButtonDown(int x, int y);
+    void onButtonUp();
+    void clickSwitch(int button, int x, int y);
+    void dragStep();
+    void showSplash(bool shown);
+    // Stores a value as the editor's and commits it to the effect.
+    void commitValue(int parameter, float value);
+
     DynamicsEffect* plugin;
+    WindowHandle window = nullptr;
+    std::int16_t mouseX = 0, mouseY = 0;
+    std::uintptr_t timerId = 0;
+    BitmapHandle backBitmap = nullptr;
+    SurfaceHandle backDC = nullptr;
     std::atomic<std::uint32_t> redrawMask{kRedrawEverything};
-    std::uint8_t mode = 0;  // 0 idle, 1 dragging a knob, 100 splash screen
-    std::int32_t grShown = 0;
-    std::int32_t grFall = 0;
-    std::int32_t outShown = 189;  // one below the lowest mark, so the first frame draws the marks
-    std::int32_t outFall = 0;
+    std::uint8_t mode = kIdle;
+    std::int8_t dragParam = 0;
+    std::int32_t dragAnchor = 0;
+    std::int32_t grShown = 0, grFall = 0;
+    std::int32_t outShown = 189, outFall = 0;  // one below the lowest mark: the first frame draws the marks
     std::int32_t windowOpen = 0;
 };
 

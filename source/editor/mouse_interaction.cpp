@@ -1,0 +1,91 @@
+// The mouse: vertical drags on the knobs, clicks on the switches, and the
+// logo that shows the splash screen until the next press.
+#include <cmath>
+
+#include "core/dynamics_effect.h"
+#include "editor/dynamics_editor.h"
+
+namespace dvq {
+namespace {
+
+constexpr double kValuePerPixel = 0.0025;  // 400 pixels cover the whole range
+constexpr std::uint32_t kSplashRedraw = 0x00FFFFFFu;  // bits 0 to 23: full redraw and copy all
+
+bool inside(int px, int py, int x, int y, int width, int height) {
+    return px >= x && px <= x + width && py >= y && py <= y + height;
+}
+
+}  // namespace
+
+void DynamicsEditor::commitValue(int parameter, float value) {
+    plugin->dynamicsEngine().storeParameter(parameter, value);
+    plugin->setParameterFromEditor(parameter, value, 3);
+}
+
+void DynamicsEditor::showSplash(bool shown) {
+    mode = shown ? kSplash : kIdle;
+    redrawMask.store(kSplashRedraw, std::memory_order_relaxed);
+}
+
+void DynamicsEditor::onMouseMove(int x, int y) {
+    mouseX = static_cast<std::int16_t>(x);
+    mouseY = static_cast<std::int16_t>(y);
+}
+
+void DynamicsEditor::onLeftButtonDown(int x, int y) {
+    onMouseMove(x, y);
+    if (mode == kSplash) {
+        showSplash(false);
+        return;
+    }
+    if (mode != kIdle) return;
+    for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k) {
+        if (inside(x, y, k->x, k->y, k->size, k->size)) {
+            dragAnchor = y;
+            mode = kDragging;
+            dragParam = static_cast<std::int8_t>(k->parameter);
+            break;
+        }
+    }
+    clickSwitch(0, x, y);
+    if (x >= kSplashLeft && x <= kSplashRight && y >= kSplashTop && y <= kSplashBottom) showSplash(true);
+}
+
+void DynamicsEditor::onRightButtonDown(int x, int y) {
+    onMouseMove(x, y);
+    if (mode == kSplash) showSplash(false);
+    if (mode == kIdle) clickSwitch(1, x, y);
+}
+
+void DynamicsEditor::onButtonUp() {
+    if (mode != kSplash) mode = kIdle;
+}
+
+void DynamicsEditor::clickSwitch(int button, int x, int y) {
+    for (const SwitchLayout* s = SwitchLayouts; s->x != -1; ++s) {
+        if (s->button != button || !inside(x, y, s->x, s->y, s->width, s->height)) continue;
+        // Anything but exactly on counts as off, so a click always gives 0 or 1.
+        const int state = std::trunc(plugin->dynamicsEngine().parameter(s->parameter)) == 1.0f ? 1 : 0;
+        if (s->conditional == 1 && state != s->invert) return;
+        commitValue(s->parameter, static_cast<float>(state ^ 1));
+        return;
+    }
+}
+
+// The value follows the mouse at the timer's rate. While it is pinned at an
+// end the anchor stays, so the mouse must come back past that point.
+void DynamicsEditor::dragStep() {
+    if (mode != kDragging) return;
+    const float delta = static_cast<float>((mouseY - dragAnchor) * kValuePerPixel);
+    if (delta == 0.0f) return;
+    const float old = plugin->dynamicsEngine().parameter(dragParam);
+    float next = old - delta;
+    if (next < 0.0f) next = 0.0f;
+    if (next > 1.0f) next = 1.0f;
+    if (next == old) return;
+    commitValue(dragParam, next);
+    plugin->dynamicsEngine().mapParameters();
+    dragAnchor = mouseY;
+}
+
+}  // namespace dvq

@@ -1,0 +1,75 @@
+// The window-system operations the editor needs, and nothing more: one
+// child window with a timer, mouse capture and the arrow cursor, bitmaps
+// from the module's own resources, memory drawing surfaces and rectangle
+// copies. The editor logic calls only these; each platform has a backend.
+#pragma once
+
+#include <cstdint>
+
+namespace dvq {
+
+class DynamicsEditor;
+
+using WindowHandle = void*;
+using SurfaceHandle = void*;  // a device context: a window's or a memory one
+using BitmapHandle = void*;
+
+enum class RasterOp { Copy, And, Or };  // SRCCOPY, SRCAND, SRCPAINT
+
+// The messages the editor's window procedure understands, numbered as Win32
+// numbers them.
+enum WindowMessage : std::uint32_t {
+    kMessagePaint = 0x000F,
+    kMessageEraseBackground = 0x0014,
+    kMessageTimer = 0x0113,
+    kMessageMouseMove = 0x0200,
+    kMessageLeftButtonDown = 0x0201,
+    kMessageLeftButtonUp = 0x0202,
+    kMessageRightButtonDown = 0x0204,
+    kMessageRightButtonUp = 0x0205,
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // The editor's window class; registered while any editor is open.
+    virtual void registerWindowClass() = 0;
+    virtual void unregisterWindowClass() = 0;
+
+    // A visible child of parent at (0, 0); null when it cannot be made.
+    virtual WindowHandle createChildWindow(void* parent, int width, int height) = 0;
+    virtual void destroyWindow(WindowHandle window) = 0;
+    // Links the window to the editor whose window procedure gets its messages.
+    virtual void attachEditor(WindowHandle window, DynamicsEditor* editor) = 0;
+
+    virtual SurfaceHandle windowSurface(WindowHandle window) = 0;  // null if none
+    virtual void releaseWindowSurface(WindowHandle window, SurfaceHandle surface) = 0;
+
+    // Returns the timer's identifier, 0 when it cannot be made.
+    virtual std::uintptr_t setTimer(WindowHandle window, std::uintptr_t id, unsigned milliseconds) = 0;
+    virtual void killTimer(WindowHandle window, std::uintptr_t id) = 0;
+
+    virtual void showArrowCursor() = 0;
+    virtual void captureMouse(WindowHandle window) = 0;
+    virtual void releaseMouse() = 0;
+
+    // A bitmap resource of this module by identifier, or null.
+    virtual BitmapHandle loadBitmap(int resourceId) = 0;
+    virtual SurfaceHandle createMemorySurface(SurfaceHandle reference) = 0;
+    virtual BitmapHandle createBitmap(SurfaceHandle reference, int width, int height) = 0;
+    virtual void selectBitmap(SurfaceHandle surface, BitmapHandle bitmap) = 0;
+    virtual void deleteSurface(SurfaceHandle surface) = 0;
+    virtual void deleteBitmap(BitmapHandle bitmap) = 0;
+
+    virtual void blit(SurfaceHandle target, int x, int y, int width, int height, SurfaceHandle source, int sourceX,
+                      int sourceY, RasterOp op) = 0;
+};
+
+// The backend every editor in the process uses: the platform's own unless a
+// test or tool installed another.
+WindowSystem& windowSystem();
+// Installs a backend (null restores the platform's); only while no editor is open.
+void useWindowSystem(WindowSystem* backend);
+
+}  // namespace dvq

@@ -1,0 +1,149 @@
+// What the panel shows: controls at their values, the clip LED and meters.
+#include "editor_fixture.h"
+#include "engine/meter_scale.h"
+
+namespace {
+
+using dvq::KnobLayouts;
+using dvq::SwitchLayouts;
+
+class PanelDrawingTest : public EditorFixture {};
+
+TEST_F(PanelDrawingTest, FirstFrameDrawsThePanelWhole) {
+    tick();
+    EXPECT_TRUE(screen() == *windows.pixelsOf(editor()->backBuffer()));
+    // The logo area is drawn nowhere but by the background.
+    EXPECT_TRUE(shows(screen(), 76, 237, 75, 61, graphic(dvq::kGraphicBackground), 76, 237));
+    EXPECT_EQ(knobFrame(KnobLayouts[0]), 49);
+    EXPECT_EQ(switchFrame(SwitchLayouts[3]), 1) << "Stereo link is on in the default program";
+}
+
+TEST_F(PanelDrawingTest, KnobFramesFollowTheValue) {
+    const struct {
+        float value;
+        int frame;
+    } cases[] = {{0.5f, 80}, {1.0f, 32}, {0.0f, 49}, {0.999f, 31}, {0.25f, 64}};
+    tick();
+    for (const auto& c : cases) {
+        hostSets(0, c.value);
+        hostSets(1, c.value);
+        tick();
+        EXPECT_EQ(knobFrame(KnobLayouts[0]), c.frame) << c.value;
+        EXPECT_EQ(knobFrame(KnobLayouts[1]), c.frame) << c.value;
+    }
+}
+
+TEST_F(PanelDrawingTest, SwitchFramesShowOnlyExactlyOn) {
+    tick();
+    const struct {
+        float value;
+        int frame;
+    } cases[] = {{0.7f, 0}, {1.0f, 1}, {0.0f, 0}, {2.0f, 0}, {1.5f, 1}};
+    for (const auto& c : cases) {
+        for (int parameter : {2, 3, 4, 5}) hostSets(parameter, c.value);
+        tick();
+        for (const dvq::SwitchLayout* s = SwitchLayouts; s->x != -1; ++s)
+            EXPECT_EQ(switchFrame(*s), c.frame) << "parameter " << s->parameter << " at " << c.value;
+    }
+}
+
+TEST_F(PanelDrawingTest, ChannelParametersRedrawNothing) {
+    tick(2);
+    const Pixels before = screen();
+    hostSets(6, 0.0f);
+    hostSets(7, 1.0f);
+    EXPECT_EQ(editor()->pendingRedraws(), 256u | 512u);
+    tick();
+    EXPECT_TRUE(screen() == before);
+}
+
+TEST_F(PanelDrawingTest, ClipLedFadesOverElevenTicks) {
+    tick();
+    engine().clipHold = 10;
+    const Pixels& clip = graphic(dvq::kGraphicClipLeds);
+    for (int frame = 10; frame >= 0; --frame) {
+        tick();
+        EXPECT_TRUE(shows(screen(), dvq::kClipX, dvq::kClipY, dvq::kClipWidth, dvq::kClipHeight, clip, 0,
+                          frame * dvq::kClipHeight))
+            << "frame " << frame;
+    }
+    EXPECT_EQ(engine().clipHold, -1);
+    const std::size_t calls = windows.calls.size();
+    tick();
+    EXPECT_EQ(engine().clipHold, -1) << "below 0 nothing is drawn or counted";
+    EXPECT_TRUE(shows(screen(), dvq::kClipX, dvq::kClipY, dvq::kClipWidth, dvq::kClipHeight,
+                      graphic(dvq::kGraphicBackground), dvq::kClipX, dvq::kClipY));
+    EXPECT_GT(windows.calls.size(), calls);
+}
+
+TEST(MeterPosition, Examples) {
+    dvq::MeterScale::acquire();
+    const struct {
+        float level;
+        int position;
+    } cases[] = {{1.0f, 0}, {2.0f, 0}, {-1.0f, 0}, {0.5f, 94}, {0.25f, 147}, {0.1f, 160}, {0.0f, 188}, {1e-9f, 188}};
+    for (const auto& c : cases) EXPECT_EQ(dvq::DynamicsEditor::meterPosition(c.level), c.position) << c.level;
+    dvq::MeterScale::release();
+}
+
+TEST_F(PanelDrawingTest, GainReductionColumnRowsAndFall) {
+    tick();
+    engine().minGain = 0.5f;  // position 94: four rows and 10 of the fifth
+    tick();
+    EXPECT_EQ(ledColumn(), std::make_pair(4, 10));
+    EXPECT_EQ(engine().minGain, 1.0f) << "the frame resets the word it read";
+
+    engine().minGain = 0.0f;  // the deepest position, 188
+    tick();
+    EXPECT_EQ(ledColumn(), std::make_pair(9, -1)) << "every row fully lit";
+    int ticks = 0;
+    while (ledColumn() != std::make_pair(0, 0) && ticks < 100) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 47);
+}
+
+TEST_F(PanelDrawingTest, OutputMarksFollowThePeak) {
+    tick();
+    EXPECT_EQ(markRow(), 8) << "silence";
+    engine().outputPeak = 1.5f;
+    tick();
+    EXPECT_EQ(markRow(), 0);
+    EXPECT_EQ(engine().outputPeak, 0.0f);
+    engine().outputPeak = 0.25f;  // position 147, row 7, below the marks: they fall slowly
+    tick(4);
+    EXPECT_EQ(markRow(), 0);
+    tick(40);
+    EXPECT_EQ(markRow(), 8);
+}
+
+TEST_F(PanelDrawingTest, CopyAllRedrawsTheMeterStripAndCopiesEverything) {
+    tick(2);
+    const dvq::SurfaceHandle windowDC = windows.windowSurface(window);
+    windows.releaseWindowSurface(window, windowDC);
+    windows.blits.clear();
+    editor()->requestRedraw(2);
+    tick();
+    // The column and both mark columns are restored from the background and
+    // drawn again; the strip is not copied on its own, the whole panel is.
+    auto copiedTo = [&](dvq::SurfaceHandle target, int x, int y, int w, int h) {
+        return std::count_if(windows.blits.begin(), windows.blits.end(), [&](const auto& b) {
+            return b.target == target && b.x == x && b.y == y && b.width == w && b.height == h;
+        });
+    };
+    const dvq::SurfaceHandle back = editor()->backBuffer();
+    EXPECT_EQ(copiedTo(back, dvq::kLedX, dvq::kLedY, dvq::kLedWidth, dvq::kColumnHeight), 1);
+    EXPECT_EQ(copiedTo(back, dvq::kMarkLeftX, dvq::kMarkY, dvq::kMarkWidth, dvq::kMarkColumnHeight), 1);
+    EXPECT_EQ(copiedTo(back, dvq::kMarkRightX, dvq::kMarkY, dvq::kMarkWidth, dvq::kMarkColumnHeight), 1);
+    EXPECT_EQ(copiedTo(windowDC, dvq::kStripX, dvq::kStripY, dvq::kStripWidth, dvq::kStripHeight), 0);
+    EXPECT_EQ(copiedTo(windowDC, 0, 0, 226, 300), 1);
+    EXPECT_EQ(windows.blits.back().target, windowDC) << "the whole copy comes last";
+
+    // With nothing requested and the meters still, a frame copies nothing.
+    windows.blits.clear();
+    tick();
+    EXPECT_TRUE(windows.blits.empty());
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// dvq-snapshot: draws the editor panel in memory, as it would show for the
+// given values and meter readings, and writes it as a PNG picture.
+#include <cairo.h>
+#include <getopt.h>
+
+#include <cctype>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dynamics_effect.h"
+#include "editor/dynamics_editor.h"
+#include "editor/headless_window_system.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: dvq-snapshot [options] OUT.png\n"
+    "  -p, --program N|NAME   factory program by number or name\n"
+    "  -s, --set NAME=VALUE   parameter by name or index, VALUE from 0 to 1 (repeatable)\n"
+    "      --min-gain G       smallest gain the engine reports (1 = no reduction)\n"
+    "      --peak P           largest output level the engine reports\n"
+    "      --clip             the output clipped\n"
+    "      --splash           show the splash screen\n"
+    "      --ticks N          timer ticks to run (default 1)\n"
+    "      --scale N          enlarge the picture N times (default 1)\n";
+
+VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "dvq-snapshot: %s\n", message.c_str());
+    return 2;
+}
+
+std::string normalized(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// An index, or the position of the name in the effect's own list.
+int findByName(const std::string& text, int count, const std::function<std::string(int)>& nameOf) {
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && *end == 0) return number >= 0 && number < count ? static_cast<int>(number) : -1;
+    for (int i = 0; i < count; ++i)
+        if (normalized(nameOf(i)) == normalized(text)) return i;
+    return -1;
+}
+
+bool parseFloat(const char* text, float& value) {
+    char* end = nullptr;
+    value = std::strtof(text, &end);
+    return *text != 0 && *end == 0;
+}
+
+bool writePng(const dvq::HeadlessWindowSystem::Pixels& pixels, int scale, const std::string& path) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width * scale, pixels.height * scale);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < pixels.height * scale; ++y)
+        for (int x = 0; x < pixels.width * scale; ++x) {
+            const std::uint8_t* p = pixels.at(x / scale, y / scale);  // blue, green, red
+            const std::uint32_t rgb = (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+            std::memcpy(data + y * stride + x * 4, &rgb, 4);
+        }
+    cairo_surface_mark_dirty(surface);
+    const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string program;
+    std::vector<std::pair<std::string, float>> settings;
+    float minGain = 1.0f, peak = 0.0f;
+    bool clip = false, splash = false;
+    int ticks = 1, scale = 1;
+    enum { kMinGain = 1000, kPeak, kClip, kSplash, kTicks, kScale };
+    const option longOptions[] = {
+        {"program", required_argument, nullptr, 'p'}, {"set", required_argument, nullptr, 's'},
+        {"min-gain", required_argument, nullptr, kMinGain}, {"peak", required_argument, nullptr, kPeak},
+        {"clip", no_argument, nullptr, kClip},         {"splash", no_argument, nullptr, kSplash},
+        {"ticks", required_argument, nullptr, kTicks}, {"scale", required_argument, nullptr, kScale},
+        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":p:s:h", longOptions, nullptr)) != -1;) {
+        switch (c) {
+            case 'p':
+                program = optarg;
+                break;
+            case 's': {
+                const std::string setting = optarg;
+                const std::size_t equals = setting.find('=');
+                float value = 0.0f;
+                if (equals == std::string::npos || !parseFloat(setting.c_str() + equals + 1, value))
+                    return fail("--set takes NAME=VALUE, not '" + setting + "'");
+                settings.emplace_back(setting.substr(0, equals), value);
+                break;
+            }
+            case kMinGain:
+                if (!parseFloat(optarg, minGain)) return fail("--min-gain takes a number");
+                break;
+            case kPeak:
+                if (!parseFloat(optarg, peak)) return fail("--peak takes a number");
+                break;
+            case kClip:
+                clip = true;
+                break;
+            case kSplash:
+                splash = true;
+                break;
+            case kTicks:
+                ticks = std::atoi(optarg);
+                if (ticks < 1) return fail("--ticks takes a whole number of 1 or more");
+                break;
+            case kScale:
+                scale = std::atoi(optarg);
+                if (scale < 1 || scale > 8) return fail("--scale takes 1 to 8");
+                break;
+            case 'h':
+                std::fputs(kUsage, stdout);
+                return 0;
+            default:
+                return fail("unknown or incomplete option (see --help)");
+        }
+    }
+    if (argc - optind != 1) return fail("give one output file (see --help)");
+    const std::string output = argv[optind];
+
+    dvq::HeadlessWindowSystem windows;
+    dvq::useWindowSystem(&windows);
+    auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(quietHost));
+    AEffect* record = effect->getAeffect();
+    auto text = [&](VstInt32 opcode, int index) {
+        char buffer[256] = {};
+        record->dispatcher(record, opcode, index, 0, buffer, 0.0f);
+        return std::string(buffer);
+    };
+    if (!program.empty()) {
+        const int p = findByName(program, record->numPrograms, [&](int i) { return text(effGetProgramNameIndexed, i); });
+        if (p < 0) return fail("no program '" + program + "'");
+        record->dispatcher(record, effSetProgram, 0, p, nullptr, 0.0f);
+    }
+    for (const auto& [name, value] : settings) {
+        const int index = findByName(name, record->numParams, [&](int i) { return text(effGetParamName, i); });
+        if (index < 0) return fail("no parameter '" + name + "'");
+        record->setParameter(record, index, value);
+    }
+
+    int parent = 0;  // stands for the host's window
+    dvq::DynamicsEditor* editor = effect->editorPanel();
+    if (!editor->open(&parent)) return fail("the editor did not open");
+    dvq::WindowHandle window = editor->windowHandle();
+    if (splash) {
+        const std::intptr_t logo = dvq::HeadlessWindowSystem::mousePosition(113, 267);
+        windows.send(window, dvq::kMessageLeftButtonDown, 0, logo);
+        windows.send(window, dvq::kMessageLeftButtonUp, 0, logo);
+    }
+    dvq::DynamicsEngine& engine = effect->dynamicsEngine();
+    engine.minGain = minGain;
+    engine.outputPeak = peak;
+    if (clip) engine.clipHold = 10;
+    for (int i = 0; i < ticks; ++i) windows.tick(window);
+
+    const bool written = writePng(windows.screen(window), scale, output);
+    record->dispatcher(record, effEditClose, 0, 0, nullptr, 0.0f);
+    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+    dvq::useWindowSystem(nullptr);
+    return written ? 0 : fail("cannot write " + output);
+}
