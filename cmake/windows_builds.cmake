@@ -17,6 +17,36 @@ elseif(NOT DVQ_WINDOWS_ARCHS)
   message(WARNING "mingw-w64 not found: the Windows DLLs are not built")
 endif()
 
+# Under Wine, with a virtual display for the editor's windows. The tests
+# share one display, so the ones that open windows take turns.
+find_program(DVQ_WINE wine)
+find_program(DVQ_XVFB Xvfb)
+set(DVQ_WINE_TESTS OFF)
+if(BUILD_TESTING AND DVQ_WINDOWS_ARCHS)
+  if(DVQ_WINE AND DVQ_XVFB)
+    set(DVQ_WINE_TESTS ON)
+  else()
+    message(WARNING "wine or Xvfb not found: the Windows DLLs are built but not run")
+  endif()
+endif()
+set(wine_state ${CMAKE_BINARY_DIR}/wine-session)
+set(run_in_wine bash ${CMAKE_SOURCE_DIR}/tests/support/run_in_wine.sh ${wine_state})
+if(DVQ_WINE_TESTS)
+  add_test(NAME wine_session_start
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh start ${wine_state})
+  add_test(NAME wine_session_stop
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh stop ${wine_state})
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+  # The in-memory rendering the real windows are compared with.
+  add_test(NAME expected_panel_rendering
+    COMMAND dvq-snapshot --ticks 5 ${CMAKE_BINARY_DIR}/expected-panel.ppm)
+  set_tests_properties(expected_panel_rendering PROPERTIES FIXTURES_SETUP expected_panel)
+  add_test(NAME linux_bit_check_output
+    COMMAND dvq-bitcheck $<TARGET_FILE:dvq_module> ${CMAKE_BINARY_DIR}/bitcheck-linux.raw)
+  set_tests_properties(linux_bit_check_output PROPERTIES FIXTURES_SETUP linux_bits)
+endif()
+
 foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
   set(dir ${CMAKE_BINARY_DIR}/windows-${arch})
   ExternalProject_Add(windows-${arch}
@@ -28,10 +58,25 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${dir}/source/Gmk-5804-DVQ.dll)
-  set(DVQ_WINDOWS_DLL_${arch} ${dir}/source/Gmk-5804-DVQ.dll)
-  if(BUILD_TESTING)
-    add_test(NAME windows_${arch}_module_tables
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/core/check_windows_module.sh
-              ${arch}-w64-mingw32-objdump ${DVQ_WINDOWS_DLL_${arch}})
+  set(dll ${dir}/source/Gmk-5804-DVQ.dll)
+  if(NOT BUILD_TESTING)
+    continue()
   endif()
+  add_test(NAME windows_${arch}_module_tables
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/core/check_windows_module.sh ${arch}-w64-mingw32-objdump ${dll})
+  if(NOT DVQ_WINE_TESTS)
+    continue()
+  endif()
+  add_test(NAME windows_${arch}_host_tests
+    COMMAND ${run_in_wine} ${dir}/tests/windows_tests.exe --gtest_brief=1)
+  set_tests_properties(windows_${arch}_host_tests PROPERTIES
+    FIXTURES_REQUIRED "wine;expected_panel"
+    RESOURCE_LOCK display
+    ENVIRONMENT "DVQ_EXPECTED_PANEL=Z:${CMAKE_BINARY_DIR}/expected-panel.ppm"
+    WORKING_DIRECTORY ${dir})
+  add_test(NAME windows_${arch}_bit_exact
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/check_bit_exact.sh ${wine_state}
+            ${CMAKE_BINARY_DIR}/bitcheck-linux.raw ${dir}/tools/dvq-bitcheck/dvq-bitcheck.exe ${dll}
+            ${dir}/bitcheck-${arch}.raw)
+  set_tests_properties(windows_${arch}_bit_exact PROPERTIES FIXTURES_REQUIRED "wine;linux_bits")
 endforeach()

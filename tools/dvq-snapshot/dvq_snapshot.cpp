@@ -19,7 +19,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: dvq-snapshot [options] OUT.png\n"
+    "usage: dvq-snapshot [options] OUT.png|OUT.ppm\n"
     "  -p, --program N|NAME   factory program by number or name\n"
     "  -s, --set NAME=VALUE   parameter by name or index, VALUE from 0 to 1 (repeatable)\n"
     "      --min-gain G       smallest gain the engine reports (1 = no reduction)\n"
@@ -58,6 +58,20 @@ bool parseFloat(const char* text, float& value) {
     char* end = nullptr;
     value = std::strtof(text, &end);
     return *text != 0 && *end == 0;
+}
+
+// A binary PPM holds the exact pixels, for comparing with other renderings.
+bool writePpm(const dvq::HeadlessWindowSystem::Pixels& pixels, const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", pixels.width, pixels.height);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const std::uint8_t* p = pixels.at(x, y);
+            const unsigned char rgb[3] = {p[2], p[1], p[0]};
+            std::fwrite(rgb, 1, 3, file);
+        }
+    return std::fclose(file) == 0;
 }
 
 bool writePng(const dvq::HeadlessWindowSystem::Pixels& pixels, int scale, const std::string& path) {
@@ -173,7 +187,8 @@ int main(int argc, char** argv) {
     if (clip) engine.clipHold = 10;
     for (int i = 0; i < ticks; ++i) windows.tick(window);
 
-    const bool written = writePng(windows.screen(window), scale, output);
+    const bool ppm = output.size() > 4 && output.compare(output.size() - 4, 4, ".ppm") == 0;
+    const bool written = ppm ? writePpm(windows.screen(window), output) : writePng(windows.screen(window), scale, output);
     record->dispatcher(record, effEditClose, 0, 0, nullptr, 0.0f);
     record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
     dvq::useWindowSystem(nullptr);
