@@ -7,6 +7,19 @@ namespace {
 
 bool isAutoMode(float chanMode) { return std::trunc(chanMode) == 1.0f; }
 
+// Asks about pin 1, then pin 0. Answers that differ are asked again, pin 0
+// first, and only a second pair that differs too names one side: true with
+// that pair. A pair that agrees names no single side, so nothing is left silent.
+template <typename Connected>
+bool oneSideConnected(Connected connected, bool& left, bool& right) {
+    const bool firstRight = connected(1);
+    const bool firstLeft = connected(0);
+    if (firstLeft == firstRight) return false;
+    left = connected(0);
+    right = connected(1);
+    return left != right;
+}
+
 }  // namespace
 
 void ChannelConfiguration::configure(float chanMode, float chanSelect, ConnectedPins& pins) {
@@ -16,20 +29,12 @@ void ChannelConfiguration::configure(float chanMode, float chanSelect, Connected
     rightOutputActive = 1;
     channelRouting = kOwnChannels;
 
-    // A pair of answers that differ is asked again and the second pair used.
-    // A second pair that agrees names no single channel, so the stereo
-    // default stays: nothing is left silent.
+    bool left = true, right = true;
     if (isAutoMode(chanMode)) {
-        const bool right = pins.isInputConnected(1);
-        const bool left = pins.isInputConnected(0);
-        if (left != right) {
-            const bool leftAgain = pins.isInputConnected(0);
-            const bool rightAgain = pins.isInputConnected(1);
-            if (leftAgain != rightAgain) {
-                leftInputActive = leftAgain ? 1 : 0;
-                rightInputActive = rightAgain ? 1 : 0;
-                channelRouting = leftAgain ? kLeftToBoth : kRightToBoth;
-            }
+        if (oneSideConnected([&](int pin) { return pins.isInputConnected(pin); }, left, right)) {
+            leftInputActive = left ? 1 : 0;
+            rightInputActive = right ? 1 : 0;
+            channelRouting = left ? kLeftToBoth : kRightToBoth;
         }
     } else {
         const float select = std::trunc(2.0f * chanSelect);
@@ -42,15 +47,9 @@ void ChannelConfiguration::configure(float chanMode, float chanSelect, Connected
         }
     }
 
-    const bool right = pins.isOutputConnected(1);
-    const bool left = pins.isOutputConnected(0);
-    if (left != right) {
-        const bool leftAgain = pins.isOutputConnected(0);
-        const bool rightAgain = pins.isOutputConnected(1);
-        if (leftAgain != rightAgain) {
-            leftOutputActive = leftAgain ? 1 : 0;
-            rightOutputActive = rightAgain ? 1 : 0;
-        }
+    if (oneSideConnected([&](int pin) { return pins.isOutputConnected(pin); }, left, right)) {
+        leftOutputActive = left ? 1 : 0;
+        rightOutputActive = right ? 1 : 0;
     }
 }
 

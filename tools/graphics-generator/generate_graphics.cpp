@@ -96,6 +96,23 @@ void engraved(cairo_t* cr, const char* s, double x, double y, double size, Colou
     text(cr, s, x, y, size, bold, alignX);
 }
 
+// Paints a region of an image onto a canvas, as the starting picture.
+void paintImage(cairo_t* cr, const RgbImage& image, int fromX, int fromY, int width, int height) {
+    cairo_surface_t* under = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    unsigned char* data = cairo_image_surface_get_data(under);
+    const int stride = cairo_image_surface_get_stride(under);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = image.at(fromX + x, fromY + y);
+            const std::uint32_t v = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+            std::memcpy(data + y * stride + x * 4, &v, 4);
+        }
+    cairo_surface_mark_dirty(under);
+    cairo_set_source_surface(cr, under, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(under);
+}
+
 void copyRegion(RgbImage& to, int toX, int toY, const RgbImage& from, int fromX, int fromY, int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) std::memcpy(to.at(toX + x, toY + y), from.at(fromX + x, fromY + y), 3);
@@ -265,20 +282,7 @@ RgbImage switchStrip(const RgbImage& panel, const SwitchLayout& s, const std::fu
     for (int frame = 0; frame < 2; ++frame) {
         Canvas canvas(s.width, s.height);
         cairo_t* cr = canvas.context();
-        // Start from the panel under the switch, so the frame is seamless.
-        cairo_surface_t* under = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
-        unsigned char* data = cairo_image_surface_get_data(under);
-        const int stride = cairo_image_surface_get_stride(under);
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) {
-                const std::uint8_t* p = panel.at(s.x + x, s.y + y);
-                const std::uint32_t v = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-                std::memcpy(data + y * stride + x * 4, &v, 4);
-            }
-        cairo_surface_mark_dirty(under);
-        cairo_set_source_surface(cr, under, 0, 0);
-        cairo_paint(cr);
-        cairo_surface_destroy(under);
+        paintImage(cr, panel, s.x, s.y, s.width, s.height);  // the panel under it: seamless
         draw(cr, frame);
         copyRegion(strip, frame * s.width, 0, canvas.image(), 0, 0, s.width, s.height);
     }
@@ -482,19 +486,7 @@ RgbImage splash(const RgbImage& panel) {
     cairo_t* cr = canvas.context();
     RgbImage dark = panel;
     for (std::uint8_t& v : dark.pixels) v = static_cast<std::uint8_t>(v * 0.22);
-    cairo_surface_t* under = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPanelWidth, kPanelHeight);
-    unsigned char* data = cairo_image_surface_get_data(under);
-    const int stride = cairo_image_surface_get_stride(under);
-    for (int y = 0; y < kPanelHeight; ++y)
-        for (int x = 0; x < kPanelWidth; ++x) {
-            const std::uint8_t* p = dark.at(x, y);
-            const std::uint32_t v = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
-            std::memcpy(data + y * stride + x * 4, &v, 4);
-        }
-    cairo_surface_mark_dirty(under);
-    cairo_set_source_surface(cr, under, 0, 0);
-    cairo_paint(cr);
-    cairo_surface_destroy(under);
+    paintImage(cr, dark, 0, 0, kPanelWidth, kPanelHeight);
     const double cx = kPanelWidth / 2.0;
     setColour(cr, kAmber);
     text(cr, "Gmk-5804-DVQ", cx, 108, 19.0);

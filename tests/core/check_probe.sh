@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The inspector loads the built module and prints its identity.
+# The probe loads the built module and prints its identity.
 set -euo pipefail
 out=$("$1")
 echo "$out"

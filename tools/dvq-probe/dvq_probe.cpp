@@ -1,4 +1,4 @@
-// dvq-inspect [MODULE]: loads a VST 2.4 module as a host would and prints
+// dvq-probe [MODULE]: loads a VST 2.4 module as a host would and prints
 // what it says about itself: identity, parameters and programs.
 #include <cstdio>
 #include <string>
@@ -24,19 +24,19 @@ std::string fourCharText(VstInt32 id) {
 
 int main(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-        std::fprintf(stderr, "usage: dvq-inspect [MODULE]\n");
+        std::fprintf(stderr, "usage: dvq-probe [MODULE]\n");
         return 2;
     }
     const std::string path = argc == 2 ? argv[1] : DVQ_DEFAULT_MODULE;
 
     PluginModule module;
     if (!module.load(path)) {
-        std::fprintf(stderr, "dvq-inspect: %s\n", module.error().c_str());
+        std::fprintf(stderr, "dvq-probe: %s\n", module.error().c_str());
         return 2;
     }
     AEffect* effect = module.createInstance(quietHost);
     if (!effect) {
-        std::fprintf(stderr, "dvq-inspect: %s gave no effect instance\n", path.c_str());
+        std::fprintf(stderr, "dvq-probe: %s gave no effect instance\n", path.c_str());
         return 2;
     }
     dispatch(effect, effOpen);
