@@ -29,19 +29,15 @@ if(BUILD_TESTING AND DVQ_WINDOWS_ARCHS)
     message(WARNING "wine or Xvfb not found: the Windows DLLs are built but not run")
   endif()
 endif()
-set(wine_state ${CMAKE_BINARY_DIR}/wine-session)
+set(wine_state ${DVQ_TEST_SESSION})
 set(run_in_wine bash ${CMAKE_SOURCE_DIR}/tests/support/run_in_wine.sh ${wine_state})
 if(DVQ_WINE_TESTS)
   add_test(NAME wine_session_start
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh start ${wine_state})
   add_test(NAME wine_session_stop
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh stop ${wine_state})
-  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine)
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED xdisplay)
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
-  # The in-memory rendering the real windows are compared with.
-  add_test(NAME expected_panel_rendering
-    COMMAND dvq-snapshot --ticks 5 ${CMAKE_BINARY_DIR}/expected-panel.ppm)
-  set_tests_properties(expected_panel_rendering PROPERTIES FIXTURES_SETUP expected_panel)
   add_test(NAME linux_bit_check_output
     COMMAND dvq-bitcheck $<TARGET_FILE:dvq_module> ${CMAKE_BINARY_DIR}/bitcheck-linux.raw)
   set_tests_properties(linux_bit_check_output PROPERTIES FIXTURES_SETUP linux_bits)
@@ -70,7 +66,7 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
   add_test(NAME windows_${arch}_host_tests
     COMMAND ${run_in_wine} ${dir}/tests/windows_tests.exe --gtest_brief=1)
   set_tests_properties(windows_${arch}_host_tests PROPERTIES
-    FIXTURES_REQUIRED "wine;expected_panel"
+    FIXTURES_REQUIRED "xdisplay;wine;expected_panel"
     RESOURCE_LOCK display
     ENVIRONMENT "DVQ_EXPECTED_PANEL=Z:${CMAKE_BINARY_DIR}/expected-panel.ppm"
     WORKING_DIRECTORY ${dir})
@@ -78,5 +74,5 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/check_bit_exact.sh ${wine_state}
             ${CMAKE_BINARY_DIR}/bitcheck-linux.raw ${dir}/tools/dvq-bitcheck/dvq-bitcheck.exe ${dll}
             ${dir}/bitcheck-${arch}.raw)
-  set_tests_properties(windows_${arch}_bit_exact PROPERTIES FIXTURES_REQUIRED "wine;linux_bits")
+  set_tests_properties(windows_${arch}_bit_exact PROPERTIES FIXTURES_REQUIRED "xdisplay;wine;linux_bits")
 endforeach()

@@ -28,7 +28,7 @@ DynamicsEffect::DynamicsEffect(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
     // The engine member already exists; the editor writes its defaults into it.
     dynamicsEditor = new DynamicsEditor(this);
-    changeFromEditor = false;
+    changeFromEditor.store(false, std::memory_order_relaxed);
     engine.mapParameters();
 
     for (int i = 0; i < kNumParameters; ++i) {
@@ -114,8 +114,8 @@ void DynamicsEffect::process(float** inputs, float** outputs, VstInt32 frames) {
 }
 
 void DynamicsEffect::setParameter(VstInt32 index, float value) {
-    if (!changeFromEditor) dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
-    changeFromEditor = false;
+    if (!changeFromEditor.exchange(false, std::memory_order_relaxed))
+        dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
     engine.storeParameter(index, value);
     programs[curProgram].values[index] = value;
     engine.mapParameters();
@@ -124,7 +124,7 @@ void DynamicsEffect::setParameter(VstInt32 index, float value) {
 float DynamicsEffect::getParameter(VstInt32 index) { return engine.parameter(index); }
 
 void DynamicsEffect::setParameterFromEditor(VstInt32 index, float /*value*/, VstInt32 /*origin*/) {
-    changeFromEditor = true;
+    changeFromEditor.store(true, std::memory_order_relaxed);
     dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
     setParameterAutomated(index, engine.parameter(index));
 }

@@ -2,6 +2,8 @@
 // answers, and the dynamics engine and editor it owns.
 #pragma once
 
+#include <atomic>
+
 #include "core/program_bank.h"
 #include "engine/dynamics_engine.h"
 #include "host/audio_effect_x.h"
@@ -63,7 +65,9 @@ private:
     DynamicsEditor* dynamicsEditor = nullptr;  // owned through the base's editor
     ProgramSlot programs[kNumPrograms];
     char parameterNames[kNumParameters][kParameterNameCapacity];
-    bool changeFromEditor = false;
+    // Set by an editor commit for the store that follows it; the editor may
+    // run on its own thread while the host sets parameters on another.
+    std::atomic<bool> changeFromEditor{false};
     // Declared last so that it is released first, before the programs.
     DynamicsEngine engine;
 };

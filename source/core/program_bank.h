@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/engine_records.h"
+#include "engine/relaxed_word.h"
 
 namespace dvq {
 
@@ -16,7 +17,8 @@ struct ProgramSlot {
     // Stores name, cut to 23 characters so the record is never overrun.
     void rename(const char* newName);
 
-    float values[kNumParameters] = {};
+    // Edited by whichever thread sets a parameter: the host's or the editor's.
+    SharedFloat values[kNumParameters];
     char name[kProgramNameCapacity];
 };
 

@@ -89,7 +89,8 @@ private:
     std::int32_t dragAnchor = 0;
     std::int32_t grShown = 0, grFall = 0;
     std::int32_t outShown = 189, outFall = 0;  // one below the lowest mark: the first frame draws the marks
-    std::int32_t windowOpen = 0;
+    // Read by the thread that runs the window procedure where the platform has one.
+    std::atomic<std::int32_t> windowOpen{0};
 };
 
 }  // namespace dvq

@@ -1,32 +1,21 @@
-// A window system in memory: bitmaps are 24-bit pixel arrays, the three
-// raster operations are exact byte-wise copy, AND and OR, and a window is a
-// pixel surface that receives the editor's copies. The caller delivers timer
-// ticks and mouse messages. Operations can be made to fail, to exercise the
-// editor's handling of a window system that refuses.
+// A whole window system in memory, for tests and tools: a window is a pixel
+// surface that receives the editor's copies, the caller delivers timer ticks
+// and mouse messages, every call is recorded, and operations can be made to
+// fail as a real window system may.
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "editor/window_system.h"
+#include "editor/memory_graphics.h"
 
 namespace dvq {
 
-class HeadlessWindowSystem : public WindowSystem {
+class HeadlessWindowSystem : public InMemoryGraphics {
 public:
-    struct Pixels {
-        int width = 0, height = 0;
-        std::vector<std::uint8_t> bgr;  // 3 bytes a pixel, top row first
-        const std::uint8_t* at(int x, int y) const { return &bgr[(std::size_t(y) * width + x) * 3]; }
-        bool operator==(const Pixels& other) const {
-            return width == other.width && height == other.height && bgr == other.bgr;
-        }
-    };
-
-    // Which operations refuse, as a real window system may.
+    // Which operations refuse.
     struct Failures {
         bool window = false, surface = false, bitmap = false, timer = false, graphics = false;
     } failures;
@@ -63,20 +52,15 @@ public:
     void tick(WindowHandle window);
     static std::intptr_t mousePosition(int x, int y);
 
-    // What the window shows, and what a drawing surface holds.
+    // What the window shows.
     const Pixels& screen(WindowHandle window) const;
-    const Pixels* pixelsOf(SurfaceHandle surface) const;
-    // The decoded picture of a graphics resource.
-    static bool decodeResource(int resourceId, Pixels& out);
 
     WindowHandle lastWindow() const { return windows.empty() ? nullptr : windows.back().get(); }
     int classRegistrations() const { return registrations; }
     bool classRegistered() const { return registered; }
     std::size_t liveWindows() const { return windows.size(); }
-    std::size_t liveSurfaces() const { return surfaces.size(); }
-    std::size_t liveBitmaps() const { return bitmaps.size(); }
-    std::size_t bitmapLoads() const { return loads; }
     bool mouseCaptured() const { return captured; }
+
     // Every call made, by name, in order, and every rectangle copy.
     std::vector<std::string> calls;
     struct Blit {
@@ -89,18 +73,12 @@ public:
     std::vector<Blit> blits;
 
 private:
-    struct Bitmap;
     struct Window;
-    struct Surface;
-
-    Bitmap* bitmapFor(SurfaceHandle surface) const;
+    Window* find(WindowHandle window) const;
 
     std::vector<std::unique_ptr<Window>> windows;
-    std::vector<std::unique_ptr<Surface>> surfaces;
-    std::vector<std::unique_ptr<Bitmap>> bitmaps;
     bool registered = false;
     int registrations = 0;
-    std::size_t loads = 0;
     bool captured = false;
 };
 

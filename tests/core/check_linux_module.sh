@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Linux module exports exactly its two entry points and needs no C++
-# runtime from the system.
+# The Linux module exports exactly its two entry points and needs nothing
+# from the system but the C library and the X connection library.
 set -euo pipefail
 module=$1
 exports=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | tr '\n' ' ')
@@ -11,7 +11,7 @@ needed=$(objdump -p "$module" | awk '/NEEDED/ {print $2}' | tr '\n' ' ')
 echo "needed: $needed"
 for lib in $needed; do
   case "$lib" in
-    libc.so.*|libm.so.*|libdl.so.*|libpthread.so.*|ld-linux*) ;;
+    libc.so.*|libm.so.*|libdl.so.*|libpthread.so.*|ld-linux*|libxcb.so.1) ;;
     *) echo "unexpected dependency: $lib"; exit 1 ;;
   esac
 done

@@ -11,6 +11,7 @@ RecordingHost::~RecordingHost() { current = previous; }
 audioMasterCallback RecordingHost::callback() { return hostCallback; }
 
 std::vector<HostCall> RecordingHost::callsOf(VstInt32 opcode) const {
+    std::lock_guard<std::mutex> lock(mutex);
     std::vector<HostCall> matching;
     for (const HostCall& call : calls)
         if (call.opcode == opcode) matching.push_back(call);
@@ -21,7 +22,10 @@ VstIntPtr VSTCALLBACK RecordingHost::hostCallback(AEffect* effect, VstInt32 opco
                                                   VstIntPtr value, void* /*ptr*/, float opt) {
     RecordingHost* host = current;
     if (!host) return 0;
-    host->calls.push_back({effect, opcode, index, value, opt});
+    {
+        std::lock_guard<std::mutex> lock(host->mutex);
+        host->calls.push_back({effect, opcode, index, value, opt});
+    }
     switch (opcode) {
         case audioMasterVersion:
             return host->versionAnswer;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "host/vst2_abi.h"
@@ -22,8 +23,12 @@ public:
 
     static audioMasterCallback callback();
 
+    // Safe while the plug-in calls from another thread, as an editor's may.
     std::vector<HostCall> callsOf(VstInt32 opcode) const;
-    void clear() { calls.clear(); }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.clear();
+    }
 
     std::vector<HostCall> calls;
     VstIntPtr versionAnswer = kVstVersion;
@@ -36,4 +41,5 @@ private:
     static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                               void* ptr, float opt);
     RecordingHost* previous;
+    mutable std::mutex mutex;
 };
