@@ -1,6 +1,7 @@
 #include "editor/memory_graphics.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "editor/bitmap_decoder.h"
 #include "editor/control_layout.h"
@@ -88,22 +89,29 @@ void InMemoryGraphics::blit(SurfaceHandle target, int x, int y, int width, int h
     if (!to || !from || !to->selected || !from->selected) return;
     Pixels& dst = to->selected->pixels;
     const Pixels& src = from->selected->pixels;
-    for (int row = 0; row < height; ++row) {
-        const int ty = y + row, sy = sourceY + row;
-        if (ty < 0 || ty >= dst.height || sy < 0 || sy >= src.height) continue;
-        for (int column = 0; column < width; ++column) {
-            const int tx = x + column, sx = sourceX + column;
-            if (tx < 0 || tx >= dst.width || sx < 0 || sx >= src.width) continue;
-            std::uint8_t* d = &dst.bgr[(std::size_t(ty) * dst.width + tx) * 3];
-            const std::uint8_t* s = src.at(sx, sy);
-            for (int c = 0; c < 3; ++c) {
-                if (op == RasterOp::Copy) d[c] = s[c];
-                if (op == RasterOp::And) d[c] &= s[c];
-                if (op == RasterOp::Or) d[c] |= s[c];
-            }
+    // The part of the rectangle that lies inside both bitmaps.
+    const int left = std::max({0, -x, -sourceX});
+    const int top = std::max({0, -y, -sourceY});
+    const int right = std::min({width, dst.width - x, src.width - sourceX});
+    const int bottom = std::min({height, dst.height - y, src.height - sourceY});
+    if (right <= left || bottom <= top) return;
+    const std::size_t bytes = std::size_t(right - left) * 3;
+    for (int row = top; row < bottom; ++row) {
+        std::uint8_t* d = &dst.bgr[(std::size_t(y + row) * dst.width + x + left) * 3];
+        const std::uint8_t* s = src.at(sourceX + left, sourceY + row);
+        switch (op) {
+            case RasterOp::Copy:
+                std::memmove(d, s, bytes);
+                break;
+            case RasterOp::And:
+                for (std::size_t i = 0; i < bytes; ++i) d[i] &= s[i];
+                break;
+            case RasterOp::Or:
+                for (std::size_t i = 0; i < bytes; ++i) d[i] |= s[i];
+                break;
         }
     }
-    if (to->window) windowChanged(to->window, x, y, width, height);
+    if (to->window) windowChanged(to->window, x + left, y + top, right - left, bottom - top);
 }
 
 }  // namespace dvq

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/dynamics_engine.h"
-#include "engine/gain_computer.h"
+#include "engine/fast_gain_computer.h"
 #include "engine/stereo_link.h"
 
 namespace dvq {
@@ -49,8 +49,13 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
         if (rightIn) scratchRight[i] = flush(inputRight[i]);
     }
 
-    if (leftIn) computeChannelGain(detectors[0], scratchLeft, controls, sampleRateFactor, frames);
-    if (rightIn) computeChannelGain(detectors[1], scratchRight, controls, sampleRateFactor, frames);
+    // Left before right, as the detectors' own order; both at once when both run.
+    if (leftIn && rightIn)
+        computeStereoGains(detectors[0], detectors[1], scratchLeft, scratchRight, controls, sampleRateFactor, frames);
+    else if (leftIn)
+        computeMonoGains(detectors[0], scratchLeft, controls, sampleRateFactor, frames);
+    else if (rightIn)
+        computeMonoGains(detectors[1], scratchRight, controls, sampleRateFactor, frames);
     const float* gainLeft = detectors[0].gainVector.get();
     const float* gainRight = detectors[1].gainVector.get();
     if (std::trunc(controls.params[kStereoLink].load()) == 1.0f && leftIn == rightIn)
@@ -61,37 +66,51 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
     const bool computeRight = rightOut || (routing == kRightToBoth && leftOut);
 
     // Meters are gathered over the block and merged once: the editor resets
-    // them at any time and accepts losing an update.
+    // them at any time and accepts losing an update. A NaN sample changes no
+    // meter: it compares false both ways.
     float lowestGain = 1.0f;
     float highestPeak = 0.0f;
-    bool clipped = false;
     auto meter = [&](float gain, float y) {
-        if (gain < lowestGain) lowestGain = gain;
+        lowestGain = gain < lowestGain ? gain : lowestGain;
         const float magnitude = std::fabs(y);
-        if (magnitude > highestPeak) highestPeak = magnitude;
-        if (magnitude > 1.0f) clipped = true;
+        highestPeak = magnitude > highestPeak ? magnitude : highestPeak;
+    };
+    auto output = [&](const float* gains, const float* scratch, int i) {
+        return flush(static_cast<float>(gains[i] * (scratch[i] * makeup)));
     };
 
-    for (int i = 0; i < frames; ++i) {
-        float yL = 0.0f;
-        float yR = 0.0f;
-        if (computeLeft) {
-            yL = flush(static_cast<float>(gainLeft[i] * (scratchLeft[i] * makeup)));
+    if (routing == kOwnChannels && leftOut && rightOut) {
+        // The usual case, in one branch-free loop.
+        for (int i = 0; i < frames; ++i) {
+            const float yL = output(gainLeft, scratchLeft, i);
+            const float yR = output(gainRight, scratchRight, i);
             meter(gainLeft[i], yL);
-        }
-        if (computeRight) {
-            yR = flush(static_cast<float>(gainRight[i] * (scratchRight[i] * makeup)));
             meter(gainRight[i], yR);
+            outputLeft[i] = yL;
+            outputRight[i] = yR;
         }
-        if (routing == kLeftToBoth) yR = yL;
-        if (routing == kRightToBoth) yL = yR;
-        if (leftOut) outputLeft[i] = yL;
-        if (rightOut) outputRight[i] = yR;
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            float yL = 0.0f;
+            float yR = 0.0f;
+            if (computeLeft) {
+                yL = output(gainLeft, scratchLeft, i);
+                meter(gainLeft[i], yL);
+            }
+            if (computeRight) {
+                yR = output(gainRight, scratchRight, i);
+                meter(gainRight[i], yR);
+            }
+            if (routing == kLeftToBoth) yR = yL;
+            if (routing == kRightToBoth) yL = yR;
+            if (leftOut) outputLeft[i] = yL;
+            if (rightOut) outputRight[i] = yR;
+        }
     }
 
     if (lowestGain < minGain.load()) minGain = lowestGain;
     if (highestPeak > outputPeak.load()) outputPeak = highestPeak;
-    if (clipped) clipHold = 10;
+    if (highestPeak > 1.0f) clipHold = 10;  // some sample was above full scale
 }
 
 }  // namespace dvq

@@ -9,6 +9,7 @@ void linkStereoGains(float* left, float* right, int frames) {
     for (int i = 0; i < frames; ++i) {
         const double l = left[i];
         const double r = right[i];
+        if (l == r) continue;  // both ratios are exactly 1: nothing changes
 
         double a = r / l;
         if (a > 1.0) a = 1.0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/dynamics_effect.h"
+#include "engine/fast_gain_computer.h"
 #include "engine/gain_computer.h"
 
 namespace {
@@ -46,6 +47,55 @@ void computeChannelGainBench(benchmark::State& state) {
     reportPerFrame(state, frames);
 }
 BENCHMARK(computeChannelGainBench)->Arg(64)->Arg(512)->Arg(4096);
+
+// Both channels through the fast path, per stereo frame; program 1's
+// settings (Comp, no Boost, no gate) and program 3's (Boost and gate).
+void computeStereoGainsBench(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    dvq::EngineControls controls;
+    const bool longPath = state.range(1) != 0;
+    controls.drive = longPath ? 15.04f : 3.646f;
+    controls.boostSwitch = longPath ? 1.0f : 0.0f;
+    controls.gateSwitch = longPath ? 1.0f : 0.0f;
+    dvq::ChannelDetector left, right;
+    dvq::resetDetector(left);
+    dvq::resetDetector(right);
+    left.gainVector.reset(new float[frames]);
+    right.gainVector.reset(new float[frames]);
+    const std::vector<float> a = testSignal(frames, 0.0f), b = testSignal(frames, 1.0f);
+    for (auto _ : state) {
+        dvq::computeStereoGains(left, right, a.data(), b.data(), controls, 1.0, frames);
+        benchmark::DoNotOptimize(left.gainVector[frames - 1]);
+    }
+    reportPerFrame(state, frames);
+}
+BENCHMARK(computeStereoGainsBench)->ArgNames({"frames", "boost_gate"})->ArgsProduct({{64, 512, 4096}, {0, 1}});
+
+// The latency of one sample's carried chain as the recursion is written:
+// three divisions, a square root, the float round trips and the multiplies
+// and adds between them, each waiting for the one before.
+void carriedChainBench(benchmark::State& state) {
+    double gain = 0.6, envelope = 2.0, weight = 0.3;
+    const double A = 1.7, D = 0.01;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            const double U = 1.0 / (1000.0 * ((1.0 - gain) * (1.0 - gain)) * (A / envelope) / (D + 1.0) + 1.0);
+            envelope = static_cast<float>(envelope - (envelope - A) * U * 0.2 * (1.01 - gain) * 0.001);
+            const double t = std::sqrt(envelope > 1.0 ? 1.0 / envelope : 1.0);
+            const double r = static_cast<float>(t) / gain;
+            const double m = 1.0 - r * (r + 1.0) * 0.5;
+            weight = static_cast<float>(weight * 0.99 + m * m * m * m * 1e-3);
+            const double smoothing = static_cast<float>(weight + (1.0 - weight) * 0.02);
+            double next = gain + smoothing * (t - gain);
+            if (next < static_cast<float>(t)) next = static_cast<float>(t);
+            gain = static_cast<float>(next);
+        }
+        benchmark::DoNotOptimize(gain);
+    }
+    state.counters["per_sample"] =
+        benchmark::Counter(1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(carriedChainBench);
 
 // A stereo host block through the effect, per program.
 void processReplacingBench(benchmark::State& state) {

@@ -1,0 +1,236 @@
+// dvq-bench: the CPU cost of VST 2.4 modules side by side. Every module runs
+// the same stereo programme at 44.1 kHz in interleaved rounds of about one
+// second each (chunk k on every module before chunk k + 1), and only its
+// processReplacing calls are timed, in thread CPU time.
+#include <getopt.h>
+#include <time.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin_module.h"
+
+namespace {
+
+constexpr double kSampleRate = 44100.0;
+constexpr int kChunkFrames = 44100;
+constexpr int kMaxChannels = 8;
+
+const char kUsage[] =
+    "usage: dvq-bench [options] [MODULE[:SETTINGS]]...\n"
+    "Measures the modules side by side; without MODULE, the built plug-in.\n"
+    "SETTINGS is a comma-separated list of p=PROGRAM and INDEX=VALUE (normalized),\n"
+    "e.g. Gmk-5804-DVQ.so:p=1 or ZamCompX2-vst.so:4=0.4,3=0.3.\n"
+    "  --block N       frames per processReplacing call (default 512)\n"
+    "  --seconds N     length of the programme (default 30)\n"
+    "  --signal S      programme (default) or silence\n"
+    "  --markdown      print the table as Markdown\n";
+
+VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    switch (opcode) {
+        case audioMasterVersion:
+            return kVstVersion;
+        case audioMasterGetSampleRate:
+            return static_cast<VstIntPtr>(kSampleRate);
+        default:
+            return 0;  // pins connected, nothing else offered
+    }
+}
+
+// Drum-like bursts, a bass line and a sustained part, peaks near full scale,
+// left and right different; the same on every run.
+void programme(int frames, bool silence, std::vector<float>& left, std::vector<float>& right) {
+    left.assign(frames, 0.0f);
+    right.assign(frames, 0.0f);
+    if (silence) return;
+    std::uint32_t noise = 0x1234567u;
+    for (int i = 0; i < frames; ++i) {
+        const double t = i / kSampleRate, beat = std::fmod(t, 0.5);
+        noise = noise * 1664525u + 1013904223u;
+        const double n = static_cast<double>(static_cast<std::int32_t>(noise)) / 2147483648.0;
+        const double kick = std::sin(6.2831853 * (50 + 120 * std::exp(-beat * 30)) * beat) * std::exp(-beat * 8);
+        const double snare = (static_cast<int>(t / 0.5) % 2) ? n * std::exp(-beat * 20) : 0.0;
+        const double bass = 0.5 * std::sin(6.2831853 * 55.0 * t) * (0.5 + 0.5 * std::exp(-beat * 5));
+        const double pad = 0.15 * (std::sin(6.2831853 * 220.0 * t) + std::sin(6.2831853 * 277.2 * t));
+        left[i] = static_cast<float>(0.55 * kick + 0.3 * snare + 0.35 * bass + pad);
+        right[i] = static_cast<float>(0.55 * kick + 0.4 * snare + 0.3 * bass - 0.8 * pad);
+    }
+}
+
+double threadSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+struct Subject {
+    std::string path, settings;
+    PluginModule module;
+    AEffect* effect = nullptr;
+    std::vector<std::vector<float>> inputs, outputs;
+    std::vector<double> nsPerFrame;  // one figure per chunk
+    bool changed = false, finite = true;
+};
+
+bool configure(Subject& s, int block) {
+    if (!s.module.load(s.path)) {
+        std::fprintf(stderr, "dvq-bench: %s\n", s.module.error().c_str());
+        return false;
+    }
+    s.effect = s.module.createInstance(host);
+    if (!s.effect || s.effect->numOutputs < 1 || s.effect->numInputs > kMaxChannels ||
+        s.effect->numOutputs > kMaxChannels) {
+        std::fprintf(stderr, "dvq-bench: %s gave no usable effect instance\n", s.path.c_str());
+        return false;
+    }
+    dispatch(s.effect, effOpen);
+    std::size_t start = 0;
+    while (start < s.settings.size()) {
+        std::size_t end = s.settings.find(',', start);
+        if (end == std::string::npos) end = s.settings.size();
+        const std::string item = s.settings.substr(start, end - start);
+        const std::size_t equals = item.find('=');
+        if (equals == std::string::npos) {
+            std::fprintf(stderr, "dvq-bench: bad setting '%s'\n", item.c_str());
+            return false;
+        }
+        const std::string name = item.substr(0, equals), value = item.substr(equals + 1);
+        if (name == "p")
+            dispatch(s.effect, effSetProgram, 0, std::atoi(value.c_str()));
+        else
+            s.effect->setParameter(s.effect, std::atoi(name.c_str()), static_cast<float>(std::atof(value.c_str())));
+        start = end + 1;
+    }
+    dispatch(s.effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kSampleRate));
+    dispatch(s.effect, effSetBlockSize, 0, block);
+    dispatch(s.effect, effMainsChanged, 0, 1);
+    dispatch(s.effect, effStartProcess);
+    s.inputs.assign(kMaxChannels, std::vector<float>(block, 0.0f));
+    s.outputs.assign(kMaxChannels, std::vector<float>(block, 0.0f));
+    return true;
+}
+
+// One chunk through one module; returns the CPU time of its calls.
+double runChunk(Subject& s, const float* left, const float* right, int frames, int block) {
+    float* in[kMaxChannels];
+    float* out[kMaxChannels];
+    for (int c = 0; c < kMaxChannels; ++c) {
+        in[c] = s.inputs[c].data();
+        out[c] = s.outputs[c].data();
+    }
+    double spent = 0.0;
+    for (int done = 0; done < frames; done += block) {
+        const int n = std::min(block, frames - done);
+        std::copy(left + done, left + done + n, in[0]);
+        std::copy(right + done, right + done + n, in[1]);
+        for (int c = 0; c < s.effect->numOutputs; ++c) std::fill(out[c], out[c] + n, NAN);  // unwritten shows
+        const double started = threadSeconds();
+        s.effect->processReplacing(s.effect, in, out, n);
+        spent += threadSeconds() - started;
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < std::min(2, s.effect->numOutputs); ++c) {
+                if (!std::isfinite(out[c][i])) s.finite = false;
+                if (out[c][i] != in[c][i]) s.changed = true;
+            }
+        }
+    }
+    return spent;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+std::string nameOf(Subject& s) {
+    const std::string name = dispatchText(s.effect, effGetEffectName);
+    return name.empty() ? s.path : name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int block = 512, seconds = 30;
+    bool silence = false, markdown = false;
+    enum { kBlock = 1000, kSeconds, kSignal, kMarkdown };
+    const option longOptions[] = {{"block", required_argument, nullptr, kBlock},
+                                  {"seconds", required_argument, nullptr, kSeconds},
+                                  {"signal", required_argument, nullptr, kSignal},
+                                  {"markdown", no_argument, nullptr, kMarkdown},
+                                  {"help", no_argument, nullptr, 'h'},
+                                  {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
+        if (c == kBlock) block = std::atoi(optarg);
+        else if (c == kSeconds) seconds = std::atoi(optarg);
+        else if (c == kSignal) silence = std::string(optarg) == "silence";
+        else if (c == kMarkdown) markdown = true;
+        else {
+            std::fputs(kUsage, c == 'h' ? stdout : stderr);
+            return c == 'h' ? 0 : 2;
+        }
+    }
+    if (block < 1 || block > 65536 || seconds < 1) {
+        std::fprintf(stderr, "dvq-bench: --block takes 1 to 65536 and --seconds 1 or more\n");
+        return 2;
+    }
+    std::vector<std::unique_ptr<Subject>> subjects;
+    for (int i = optind; i < argc || subjects.empty(); ++i) {
+        auto s = std::make_unique<Subject>();
+        const std::string arg = i < argc ? argv[i] : DVQ_DEFAULT_MODULE;
+        const std::size_t colon = arg.find(':');
+        s->path = arg.substr(0, colon);
+        if (colon != std::string::npos) s->settings = arg.substr(colon + 1);
+        if (!configure(*s, block)) return 2;
+        subjects.push_back(std::move(s));
+        if (i >= argc) break;
+    }
+
+    std::vector<float> left, right;
+    const int frames = seconds * kChunkFrames;
+    programme(frames, silence, left, right);
+    // A first pass settles each module's state and warms its code and data.
+    for (auto& s : subjects) runChunk(*s, left.data(), right.data(), kChunkFrames, block);
+    for (int chunk = 0; chunk < seconds; ++chunk) {
+        for (auto& s : subjects) {
+            _mm_setcsr(0x1F80);  // the default control state: some modules switch flush-to-zero on
+            const double spent =
+                runChunk(*s, left.data() + chunk * kChunkFrames, right.data() + chunk * kChunkFrames, kChunkFrames, block);
+            s->nsPerFrame.push_back(spent * 1e9 / kChunkFrames);
+        }
+    }
+
+    const double first = median(subjects.front()->nsPerFrame);
+    if (markdown) {
+        std::printf("| module | settings | ns per stereo frame | realtime factor | ratio |\n|---|---|---|---|---|\n");
+    } else {
+        std::printf("block %d, %d s of %s at 44.1 kHz, median of %d chunks\n", block, seconds,
+                    silence ? "silence" : "programme", seconds);
+        std::printf("%-28s %-16s %12s %12s %8s\n", "module", "settings", "ns/frame", "x realtime", "ratio");
+    }
+    int status = 0;
+    for (auto& s : subjects) {
+        const double ns = median(s->nsPerFrame);
+        const std::string note = !s->finite ? "  (output not finite or not written)"
+                                 : (!s->changed && !silence) ? "  (output equals input)" : "";
+        if (!note.empty()) status = 1;
+        if (markdown)
+            std::printf("| %s | %s | %.1f | %.0f | %.2f |%s\n", nameOf(*s).c_str(),
+                        s->settings.empty() ? "-" : s->settings.c_str(), ns, 1e9 / kSampleRate / ns, ns / first,
+                        note.c_str());
+        else
+            std::printf("%-28s %-16s %12.1f %12.0f %8.2f%s\n", nameOf(*s).c_str(),
+                        s->settings.empty() ? "-" : s->settings.c_str(), ns, 1e9 / kSampleRate / ns, ns / first,
+                        note.c_str());
+        dispatch(s->effect, effStopProcess);
+        dispatch(s->effect, effMainsChanged, 0, 0);
+        dispatch(s->effect, effClose);
+    }
+    return status;
+}
