@@ -1,5 +1,7 @@
 #include "engine/fast_gain_computer.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "engine/gain_computer.h"
@@ -154,6 +156,181 @@ struct Channel {
     bool settled = false;
 };
 
+// Both channels in the two lanes of SSE2 registers: every operation is the
+// scalar one, lane by lane, with the same IEEE rounding, so the results are
+// the same bits. Branches become lane masks; both sides of each choice are
+// computed and the lane's own side kept.
+struct Lanes {
+    __m128d v;
+};
+inline __m128d select(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+inline __m128d toFloatAndBack(__m128d x) { return _mm_cvtps_pd(_mm_cvtpd_ps(x)); }
+inline __m128d absolute(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+// lesser(a, b) = b < a ? b : a, lane by lane.
+inline __m128d lesserOf(__m128d a, __m128d b) { return select(_mm_cmplt_pd(b, a), b, a); }
+
+struct StereoState {
+    StereoState(const ChannelDetector& l, const ChannelDetector& r)
+        : gateGain(_mm_set_pd(r.gateGain, l.gateGain)),
+          transientWeight(_mm_set_pd(r.transientWeight, l.transientWeight)),
+          prevLevel(_mm_set_pd(r.prevLevel, l.prevLevel)),
+          smoothing(_mm_set_pd(r.smoothing, l.smoothing)),
+          gain(_mm_set_pd(r.gain, l.gain)),
+          holdWeight(_mm_set_pd(r.holdWeight, l.holdWeight)),
+          envelope(_mm_set_pd(r.envelope, l.envelope)) {}
+    static float lane(__m128d v, int i) {
+        double out[2];
+        _mm_storeu_pd(out, v);
+        return static_cast<float>(out[i]);
+    }
+    void storeInto(ChannelDetector& d, int i) const {
+        d.gateGain = lane(gateGain, i);
+        d.transientWeight = lane(transientWeight, i);
+        d.prevLevel = lane(prevLevel, i);
+        d.smoothing = lane(smoothing, i);
+        d.gain = lane(gain, i);
+        d.prevGain = d.gain;
+        d.holdWeight = lane(holdWeight, i);
+        d.envelope = lane(envelope, i);
+    }
+    // The lanes whose every field is unchanged, as a mask.
+    __m128d sameAs(const StereoState& o) const {
+        __m128d same = _mm_cmpeq_pd(gateGain, o.gateGain);
+        same = _mm_and_pd(same, _mm_cmpeq_pd(transientWeight, o.transientWeight));
+        same = _mm_and_pd(same, _mm_cmpeq_pd(prevLevel, o.prevLevel));
+        same = _mm_and_pd(same, _mm_cmpeq_pd(smoothing, o.smoothing));
+        same = _mm_and_pd(same, _mm_cmpeq_pd(gain, o.gain));
+        same = _mm_and_pd(same, _mm_cmpeq_pd(holdWeight, o.holdWeight));
+        return _mm_and_pd(same, _mm_cmpeq_pd(envelope, o.envelope));
+    }
+    // Every field holds a float's value, in double lanes.
+    __m128d gateGain, transientWeight, prevLevel, smoothing, gain, holdWeight, envelope;
+};
+
+template <bool Limit, bool Boost, bool Gate>
+DVQ_INLINE void stepLanes(StereoState& st, __m128d samples, const GainComputerSettings& s, double gateDepth) {
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), tiny = _mm_set1_pd(kTiny);
+    const __m128d gain = st.gain;
+    // Non-finite samples are seen as silence: x - x is 0 only for finite x.
+    const __m128d x = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(samples, samples), zero), samples);
+
+    const __m128d A = absolute(_mm_mul_pd(_mm_set1_pd(s.drive), x));
+    const __m128d deltaA = toFloatAndBack(_mm_sub_pd(A, st.prevLevel));
+    st.prevLevel = toFloatAndBack(A);
+    const __m128d falling = _mm_cmplt_pd(deltaA, zero);
+    const __m128d D = absolute(deltaA);
+
+    const __m128d envelopeBefore = st.envelope;
+    const __m128d N = absolute(_mm_sub_pd(A, envelopeBefore));
+    const __m128d moves = _mm_cmpgt_pd(N, tiny);
+    const __m128d attacks = _mm_cmplt_pd(envelopeBefore, A);
+    // Attack.
+    const __m128d attackEnvelope = toFloatAndBack(_mm_add_pd(
+        envelopeBefore,
+        _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(s.attackRate), N), lesserOf(_mm_sqrt_pd(N), one))));
+    const __m128d attackHold = Limit ? gain : one;
+    // Release.
+    const __m128d h = st.holdWeight;
+    const __m128d S = _mm_div_pd(one, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(100.0), N), one));
+    const __m128d lack = _mm_sub_pd(one, gain);
+    const __m128d U = _mm_div_pd(
+        one, _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(1000.0), _mm_mul_pd(lack, lack)),
+                                              _mm_div_pd(A, envelopeBefore)),
+                                   _mm_add_pd(D, one)),
+                        one));
+    const __m128d h3 = _mm_mul_pd(_mm_mul_pd(h, h), h);
+    const __m128d blend = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, h3), U), _mm_mul_pd(h3, S));
+    __m128d stepSize = _mm_mul_pd(N, blend);
+    stepSize = _mm_mul_pd(stepSize, _mm_add_pd(_mm_set1_pd(0.35), _mm_mul_pd(_mm_set1_pd(0.65), h)));
+    stepSize = _mm_mul_pd(stepSize, _mm_add_pd(S, _mm_set1_pd(0.25)));
+    stepSize = _mm_mul_pd(stepSize, _mm_sub_pd(_mm_set1_pd(1.01), gain));
+    stepSize = _mm_mul_pd(stepSize, _mm_set1_pd(s.releaseRate));
+    __m128d released = _mm_sub_pd(envelopeBefore, stepSize);
+    released = select(_mm_cmplt_pd(released, _mm_set1_pd(0.0001)), _mm_set1_pd(0.0001), released);
+    const __m128d releaseEnvelope = toFloatAndBack(released);
+    const __m128d releaseHold = select(_mm_cmpgt_pd(h, _mm_set1_pd(0.0001)),
+                                       toFloatAndBack(_mm_mul_pd(h, _mm_set1_pd(s.holdDecay))), zero);
+    st.envelope = select(moves, select(attacks, attackEnvelope, releaseEnvelope), envelopeBefore);
+    st.holdWeight = select(moves, select(attacks, attackHold, releaseHold), h);
+    const __m128d envelope = st.envelope;
+
+    const __m128d B =
+        Boost ? toFloatAndBack(_mm_add_pd(_mm_mul_pd(gain, envelope), _mm_sub_pd(one, gain))) : one;
+    const __m128d BE = _mm_mul_pd(B, envelope);
+    const __m128d K = select(_mm_cmpgt_pd(BE, one), _mm_div_pd(one, BE), one);
+
+    __m128d V = K;
+    if (Gate) {
+        const __m128d Kf = toFloatAndBack(K);
+        const __m128d Z = _mm_mul_pd(_mm_set1_pd(gateDepth), Kf);
+        const __m128d Y = lesserOf(_mm_mul_pd(Z, envelope), one);
+        const __m128d a = _mm_add_pd(_mm_mul_pd(Y, Z), _mm_sub_pd(one, Z));
+        const __m128d T = toFloatAndBack(
+            _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, Y), _mm_mul_pd(_mm_mul_pd(a, a), a)), _mm_mul_pd(Y, Kf)));
+        const __m128d q = st.gateGain;
+        const __m128d closing = _mm_and_pd(_mm_cmpge_pd(Kf, one), _mm_cmpgt_pd(q, T));
+        const __m128d closed = _mm_sub_pd(q, _mm_mul_pd(_mm_sub_pd(q, T), _mm_set1_pd(s.gateClose)));
+        const __m128d opened = _mm_add_pd(q, _mm_mul_pd(_mm_sub_pd(Kf, q), _mm_set1_pd(s.gateOpen)));
+        const __m128d next = select(closing, closed, select(_mm_cmpgt_pd(q, Kf), Kf, opened));
+        st.gateGain = toFloatAndBack(next);
+        V = st.gateGain;
+    }
+
+    const __m128d t = _mm_sqrt_pd(V);
+    const __m128d tf = toFloatAndBack(t);
+
+    const __m128d P = lesserOf(_mm_mul_pd(A, gain), one);
+    const __m128d Q = _mm_mul_pd(toFloatAndBack(_mm_mul_pd(t, A)), P);
+    const __m128d r = _mm_div_pd(tf, gain);
+    const __m128d qq = _mm_mul_pd(_mm_mul_pd(r, _mm_add_pd(r, one)), _mm_set1_pd(0.5));
+    const __m128d m = select(_mm_cmple_pd(qq, one), _mm_sub_pd(one, qq), _mm_sub_pd(one, _mm_div_pd(one, qq)));
+    __m128d w = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(m, m), m), m);
+    w = select(_mm_cmpgt_pd(w, one), one, w);
+    w = select(_mm_cmplt_pd(w, tiny), tiny, w);
+    __m128d c = lesserOf(_mm_add_pd(w, _mm_mul_pd(_mm_mul_pd(Q, w), _mm_sub_pd(one, w))), one);
+    c = select(falling, zero, c);
+    const __m128d tw = select(falling, zero, st.transientWeight);
+    const __m128d rising = _mm_add_pd(
+        tw, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(s.transientRise), Q), _mm_sub_pd(c, tw)),
+                       _mm_add_pd(_mm_mul_pd(D, gain), one)));
+    const __m128d decayed = select(_mm_cmpgt_pd(tw, tiny), toFloatAndBack(_mm_mul_pd(tw, _mm_set1_pd(s.transientDecay))), tw);
+    __m128d weight = select(_mm_cmpgt_pd(c, tw), toFloatAndBack(rising), decayed);
+    weight = select(_mm_cmpgt_pd(weight, one), one, weight);
+    st.transientWeight = weight;
+
+    st.smoothing = toFloatAndBack(_mm_add_pd(weight, _mm_mul_pd(_mm_sub_pd(one, weight), _mm_set1_pd(s.smoothingFloor))));
+
+    __m128d next = _mm_add_pd(gain, _mm_mul_pd(st.smoothing, _mm_sub_pd(t, gain)));
+    next = select(_mm_cmplt_pd(next, tf), tf, next);
+    next = select(_mm_cmpgt_pd(next, one), one, next);
+    st.gain = toFloatAndBack(next);
+}
+
+template <bool Limit, bool Boost, bool Gate>
+void runStereoLanes(ChannelDetector& left, ChannelDetector& right, const float* leftSamples,
+                    const float* rightSamples, const GainComputerSettings& s, int frames) {
+    const double gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0));
+    StereoState st(left, right);
+    float* leftGains = left.gainVector.get();
+    float* rightGains = right.gainVector.get();
+    bool settled = false;  // both lanes unchanged by their last silent sample
+    for (int i = 0; i < frames; ++i) {
+        const bool silent = leftSamples[i] == 0.0f && rightSamples[i] == 0.0f;
+        if (!(silent && settled)) {
+            const StereoState before = st;
+            stepLanes<Limit, Boost, Gate>(st, _mm_set_pd(rightSamples[i], leftSamples[i]), s, gateDepth);
+            settled = silent && _mm_movemask_pd(st.sameAs(before)) == 3;
+        }
+        const __m128 gains = _mm_cvtpd_ps(st.gain);
+        leftGains[i] = _mm_cvtss_f32(gains);
+        rightGains[i] = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, 1));
+    }
+    st.storeInto(left, 0);
+    st.storeInto(right, 1);
+}
+
 template <bool Limit, bool Boost, bool Gate>
 void runStereo(ChannelDetector& left, ChannelDetector& right, const float* leftSamples, const float* rightSamples,
                const GainComputerSettings& s, int frames) {
@@ -200,7 +377,7 @@ struct StereoRun {
     int frames;
     template <bool Limit, bool Boost, bool Gate>
     void operator()() const {
-        runStereo<Limit, Boost, Gate>(left, right, leftSamples, rightSamples, s, frames);
+        runStereoLanes<Limit, Boost, Gate>(left, right, leftSamples, rightSamples, s, frames);
     }
 };
 
