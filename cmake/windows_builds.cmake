@@ -17,8 +17,8 @@ elseif(NOT DVQ_WINDOWS_ARCHS)
   message(WARNING "mingw-w64 not found: the Windows DLLs are not built")
 endif()
 
-# Under Wine, with a virtual display for the editor's windows. The tests
-# share one display, so the ones that open windows take turns.
+# Under Wine, with a virtual display for the editor's windows. Everything
+# that talks to the display takes turns with the X11 tests.
 find_program(DVQ_WINE wine)
 find_program(DVQ_XVFB Xvfb)
 set(DVQ_WINE_TESTS OFF)
@@ -36,8 +36,9 @@ if(DVQ_WINE_TESTS)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh start ${wine_state})
   add_test(NAME wine_session_stop
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh stop ${wine_state})
-  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED xdisplay)
-  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine)
+  set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED xdisplay
+    RESOURCE_LOCK display)
+  set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK display)
   add_test(NAME linux_bit_check_output
     COMMAND dvq-bitcheck $<TARGET_FILE:dvq_module> ${CMAKE_BINARY_DIR}/bitcheck-linux.raw)
   set_tests_properties(linux_bit_check_output PROPERTIES FIXTURES_SETUP linux_bits)
@@ -74,5 +75,6 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/check_bit_exact.sh ${wine_state}
             ${CMAKE_BINARY_DIR}/bitcheck-linux.raw ${dir}/tools/dvq-bitcheck/dvq-bitcheck.exe ${dll}
             ${dir}/bitcheck-${arch}.raw)
-  set_tests_properties(windows_${arch}_bit_exact PROPERTIES FIXTURES_REQUIRED "xdisplay;wine;linux_bits")
+  set_tests_properties(windows_${arch}_bit_exact PROPERTIES FIXTURES_REQUIRED "xdisplay;wine;linux_bits"
+    RESOURCE_LOCK display)
 endforeach()

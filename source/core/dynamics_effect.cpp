@@ -88,10 +88,11 @@ void DynamicsEffect::resume() {
     engine.resume(pins, bufferFramesForBlockSize());
 }
 
-// A rate that is not finite and positive would make every coefficient
-// meaningless; it is ignored and the previous rate stays.
+// A rate outside 1 kHz to 10 MHz (or not a number) would make the
+// coefficients meaningless or overflow them; it is ignored and the previous
+// rate stays.
 void DynamicsEffect::setSampleRate(float rate) {
-    if (!(std::isfinite(rate) && rate > 0.0f)) return;
+    if (!(rate >= 1000.0f && rate <= 1.0e7f)) return;
     AudioEffectX::setSampleRate(rate);
     engine.setSampleRate(rate);
 }

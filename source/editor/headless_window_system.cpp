@@ -23,44 +23,44 @@ HeadlessWindowSystem::Window* HeadlessWindowSystem::find(WindowHandle handle) co
 }
 
 void HeadlessWindowSystem::registerWindowClass() {
-    calls.push_back("RegisterClass");
+    note("RegisterClass");
     registered = true;
     ++registrations;
 }
 
 void HeadlessWindowSystem::unregisterWindowClass() {
-    calls.push_back("UnregisterClass");
+    note("UnregisterClass");
     registered = false;
 }
 
 WindowHandle HeadlessWindowSystem::createChildWindow(void* parent, int width, int height) {
-    calls.push_back("CreateWindow");
+    note("CreateWindow");
     if (failures.window || !registered) return nullptr;
     windows.push_back(std::make_unique<Window>(parent, width, height));
     return windows.back().get();
 }
 
 void HeadlessWindowSystem::destroyWindow(WindowHandle handle) {
-    calls.push_back("DestroyWindow");
+    note("DestroyWindow");
     windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == handle; }),
                   windows.end());
 }
 
 void HeadlessWindowSystem::attachEditor(WindowHandle handle, DynamicsEditor* editor) {
-    calls.push_back("SetWindowLong");
+    note("SetWindowLong");
     if (Window* window = find(handle)) window->editor = editor;
 }
 
 SurfaceHandle HeadlessWindowSystem::windowSurface(WindowHandle handle) {
-    calls.push_back("GetDC");
+    note("GetDC");
     Window* window = find(handle);
     return failures.surface || !window ? nullptr : &window->surface;
 }
 
-void HeadlessWindowSystem::releaseWindowSurface(WindowHandle, SurfaceHandle) { calls.push_back("ReleaseDC"); }
+void HeadlessWindowSystem::releaseWindowSurface(WindowHandle, SurfaceHandle) { note("ReleaseDC"); }
 
 std::uintptr_t HeadlessWindowSystem::setTimer(WindowHandle handle, std::uintptr_t id, unsigned) {
-    calls.push_back("SetTimer");
+    note("SetTimer");
     Window* window = find(handle);
     if (failures.timer || !window) return 0;
     window->timers.push_back(id);
@@ -68,57 +68,57 @@ std::uintptr_t HeadlessWindowSystem::setTimer(WindowHandle handle, std::uintptr_
 }
 
 void HeadlessWindowSystem::killTimer(WindowHandle handle, std::uintptr_t id) {
-    calls.push_back("KillTimer");
+    note("KillTimer");
     if (Window* window = find(handle))
         window->timers.erase(std::remove(window->timers.begin(), window->timers.end(), id), window->timers.end());
 }
 
-void HeadlessWindowSystem::showArrowCursor() { calls.push_back("SetCursor"); }
+void HeadlessWindowSystem::showArrowCursor() { note("SetCursor"); }
 
 void HeadlessWindowSystem::captureMouse(WindowHandle) {
-    calls.push_back("SetCapture");
+    note("SetCapture");
     captured = true;
 }
 
 void HeadlessWindowSystem::releaseMouse() {
-    calls.push_back("ReleaseCapture");
+    note("ReleaseCapture");
     captured = false;
 }
 
 BitmapHandle HeadlessWindowSystem::loadBitmap(int resourceId) {
-    calls.push_back("LoadImage");
+    note("LoadImage");
     return failures.graphics ? nullptr : InMemoryGraphics::loadBitmap(resourceId);
 }
 
 SurfaceHandle HeadlessWindowSystem::createMemorySurface(SurfaceHandle reference) {
-    calls.push_back("CreateCompatibleDC");
+    note("CreateCompatibleDC");
     return failures.surface ? nullptr : InMemoryGraphics::createMemorySurface(reference);
 }
 
 BitmapHandle HeadlessWindowSystem::createBitmap(SurfaceHandle reference, int width, int height) {
-    calls.push_back("CreateCompatibleBitmap");
+    note("CreateCompatibleBitmap");
     return failures.bitmap ? nullptr : InMemoryGraphics::createBitmap(reference, width, height);
 }
 
 void HeadlessWindowSystem::selectBitmap(SurfaceHandle surface, BitmapHandle bitmap) {
-    calls.push_back("SelectObject");
+    note("SelectObject");
     InMemoryGraphics::selectBitmap(surface, bitmap);
 }
 
 void HeadlessWindowSystem::deleteSurface(SurfaceHandle surface) {
-    calls.push_back("DeleteDC");
+    note("DeleteDC");
     InMemoryGraphics::deleteSurface(surface);
 }
 
 void HeadlessWindowSystem::deleteBitmap(BitmapHandle bitmap) {
-    calls.push_back("DeleteObject");
+    note("DeleteObject");
     InMemoryGraphics::deleteBitmap(bitmap);
 }
 
 void HeadlessWindowSystem::blit(SurfaceHandle target, int x, int y, int width, int height, SurfaceHandle source,
                                 int sourceX, int sourceY, RasterOp op) {
-    calls.push_back("BitBlt");
-    blits.push_back({target, x, y, width, height, source, sourceX, sourceY, op});
+    note("BitBlt");
+    if (recording) blits.push_back({target, x, y, width, height, source, sourceX, sourceY, op});
     InMemoryGraphics::blit(target, x, y, width, height, source, sourceX, sourceY, op);
 }
 

@@ -61,7 +61,9 @@ public:
     std::size_t liveWindows() const { return windows.size(); }
     bool mouseCaptured() const { return captured; }
 
-    // Every call made, by name, in order, and every rectangle copy.
+    // Every call made, by name, in order, and every rectangle copy, while
+    // recording is on; long runs turn it off.
+    bool recording = true;
     std::vector<std::string> calls;
     struct Blit {
         SurfaceHandle target;
@@ -74,6 +76,9 @@ public:
 
 private:
     struct Window;
+    void note(const char* call) {
+        if (recording) calls.push_back(call);
+    }
     Window* find(WindowHandle window) const;
 
     std::vector<std::unique_ptr<Window>> windows;

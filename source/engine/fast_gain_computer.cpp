@@ -10,6 +10,9 @@ namespace dvq {
 namespace {
 
 constexpr double kTiny = 2.3283064365386963e-10;  // 2^-32
+// The detector's level is held below this (some 600 dB above full scale), so
+// that no state field overflows a float however loud the input is.
+constexpr double kMaxLevel = 1e30;
 
 // The state must stay in registers across the whole recursion.
 #if defined(__GNUC__)
@@ -51,7 +54,7 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
     const double gain = st.gain;
     const float x = std::isfinite(sample) ? sample : 0.0f;
 
-    const double A = std::fabs(s.drive * x);
+    const double A = lesser(std::fabs(s.drive * x), kMaxLevel);
     const float deltaA = f32(A - st.prevLevel);
     st.prevLevel = f32(A);
     const bool falling = deltaA < 0.0f;
@@ -216,7 +219,7 @@ DVQ_INLINE void stepLanes(StereoState& st, __m128d samples, const GainComputerSe
     // Non-finite samples are seen as silence: x - x is 0 only for finite x.
     const __m128d x = _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(samples, samples), zero), samples);
 
-    const __m128d A = absolute(_mm_mul_pd(_mm_set1_pd(s.drive), x));
+    const __m128d A = lesserOf(absolute(_mm_mul_pd(_mm_set1_pd(s.drive), x)), _mm_set1_pd(kMaxLevel));
     const __m128d deltaA = toFloatAndBack(_mm_sub_pd(A, st.prevLevel));
     st.prevLevel = toFloatAndBack(A);
     const __m128d falling = _mm_cmplt_pd(deltaA, zero);

@@ -6,6 +6,9 @@ namespace dvq {
 namespace {
 
 constexpr double kTiny = 2.3283064365386963e-10;  // 2^-32
+// The detector's level is held below this (some 600 dB above full scale), so
+// that no state field overflows a float however loud the input is.
+constexpr double kMaxLevel = 1e30;
 
 inline float f32(double value) { return static_cast<float>(value); }
 
@@ -60,7 +63,7 @@ void computeChannelGain(ChannelDetector& detector, const float* samples, const E
         const float x = std::isfinite(samples[i]) ? samples[i] : 0.0f;
 
         // 1-2. Level and its change.
-        const double A = std::fabs(s.drive * x);
+        const double A = lesser(std::fabs(s.drive * x), kMaxLevel);
         const float deltaA = f32(A - st.prevLevel);
         st.prevLevel = f32(A);
         const bool falling = deltaA < 0.0f;

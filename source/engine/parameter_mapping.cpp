@@ -4,16 +4,33 @@
 
 namespace dvq {
 
+namespace {
+
+float driveFor(double r) {
+    const double excess = r - 0.5 < 0.0 ? 0.0 : r - 0.5;
+    const double steep = 2.0 * excess;
+    return static_cast<float>(1.0 + r * r * (15.0 + 600.0 * (steep * steep)));
+}
+
+float makeupFor(double g) { return static_cast<float>(1.0 + 100.0 * (g * g * g)); }
+
+// A value whose mapping is not a finite float (NaN, infinity, or so large
+// that it overflows) would make every later sample of the engine NaN; such
+// a value is mapped as the nearest end of 0..1 instead (NaN as 0).
+double withinRange(double value) { return value > 1.0 ? 1.0 : (value >= 0.0 ? value : 0.0); }
+
+}  // namespace
+
 // Every formula is evaluated in double from the float parameters and rounded
 // once, when it is stored.
 void DynamicsEngine::mapParameters() {
     const double r = controls.params[kReduction];
     const double g = controls.params[kGain];
 
-    const double excess = r - 0.5 < 0.0 ? 0.0 : r - 0.5;
-    const double steep = 2.0 * excess;
-    controls.drive = static_cast<float>(1.0 + r * r * (15.0 + 600.0 * (steep * steep)));
-    controls.makeupGain = static_cast<float>(1.0 + 100.0 * (g * g * g));
+    const float drive = driveFor(r);
+    controls.drive = std::isfinite(drive) ? drive : driveFor(withinRange(r));
+    const float makeup = makeupFor(g);
+    controls.makeupGain = std::isfinite(makeup) ? makeup : makeupFor(withinRange(g));
 
     // Switches are their values truncated toward zero; only 1 means on.
     controls.limitSwitch = std::trunc(controls.params[kCompLimit].load());

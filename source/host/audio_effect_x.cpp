@@ -10,6 +10,17 @@ bool AudioEffectX::isOutputConnected(VstInt32 output) {
     return callHost(audioMasterPinConnected, output, 1) == 0;
 }
 
+namespace {
+
+// The key requests carry a whole number in a float; a host's odd value must
+// not be an undefined conversion.
+VstInt32 wholeNumber(float value) {
+    if (!(value > -2147483648.0f && value < 2147483648.0f)) return 0;
+    return static_cast<VstInt32>(value);
+}
+
+}  // namespace
+
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     char* text = static_cast<char*>(ptr);
     auto* pin = static_cast<VstPinProperties*>(ptr);
@@ -45,9 +56,9 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         case effGetVstVersion:
             return getVstVersion();
         case effEditKeyDown:
-            return editor ? editor->onKeyDown(index, static_cast<VstInt32>(value), static_cast<VstInt32>(opt)) : 0;
+            return editor ? editor->onKeyDown(index, static_cast<VstInt32>(value), wholeNumber(opt)) : 0;
         case effEditKeyUp:
-            return editor ? editor->onKeyUp(index, static_cast<VstInt32>(value), static_cast<VstInt32>(opt)) : 0;
+            return editor ? editor->onKeyUp(index, static_cast<VstInt32>(value), wholeNumber(opt)) : 0;
         case effSetEditKnobMode:
             return editor ? editor->setKnobMode(static_cast<VstInt32>(value)) : 0;
         case effGetCurrentMidiProgram:

@@ -1,6 +1,8 @@
 // Identity texts, capabilities, pins and the defaults of every other request.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "effect_fixture.h"
 
 namespace {
@@ -101,6 +103,16 @@ TEST_F(HostAnswerTest, EditorRectangleIsAvailableBeforeOpening) {
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 300);
     EXPECT_EQ(rect->right, 226);
+}
+
+}  // namespace
+
+namespace {
+
+// A host's odd key values are answered, not converted past the int range.
+TEST_F(HostAnswerTest, KeyRequestsTakeAnyFloat) {
+    for (float modifiers : {5.3515e21f, -1e30f, std::numeric_limits<float>::quiet_NaN(), 3.0f})
+        EXPECT_EQ(request(effEditKeyDown, 65, 0, nullptr, modifiers), 0);
 }
 
 }  // namespace

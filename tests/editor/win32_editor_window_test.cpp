@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,17 @@ void pumpMessages(DWORD milliseconds) {
         }
         Sleep(2);
     }
+}
+
+// Pumps until the condition holds or the time is up; a busy machine may be slow.
+template <typename Condition>
+bool pumpUntil(Condition condition, DWORD milliseconds = 3000) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > milliseconds) return false;
+        pumpMessages(10);
+    }
+    return true;
 }
 
 // The window's pixels as RGB rows, read back through a 24-bit DIB.
@@ -134,13 +146,16 @@ TEST_F(Win32EditorTest, PanelPixelsMatchTheInMemoryRendering) {
     GetClientRect(editor, &client);
     EXPECT_EQ(client.right, kWidth);
     EXPECT_EQ(client.bottom, kHeight);
-    pumpMessages(400);  // the plug-in's own 30 ms timer draws
-
     const std::vector<unsigned char> expected = expectedPixels();
     ASSERT_EQ(expected.size(), std::size_t(kWidth * kHeight * 3)) << "DVQ_EXPECTED_PANEL names the reference";
-    const std::vector<unsigned char> actual = windowPixels(editor);
+    std::vector<unsigned char> actual;
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < actual.size(); ++i) differing += actual[i] != expected[i];
+    pumpUntil([&] {  // the plug-in's own 30 ms timer draws
+        actual = windowPixels(editor);
+        differing = 0;
+        for (std::size_t i = 0; i < actual.size(); ++i) differing += actual[i] != expected[i];
+        return differing == 0;
+    });
     if (differing) {
         if (FILE* file = std::fopen("win32-panel.ppm", "wb")) {
             std::fprintf(file, "P6\n%d %d\n255\n", kWidth, kHeight);
@@ -161,7 +176,7 @@ TEST_F(Win32EditorTest, DragAndClickReachTheEffectAndTheHost) {
     PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(113, 66));
     pumpMessages(100);
     PostMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, at(113, 26));
-    pumpMessages(150);
+    pumpUntil([&] { return std::fabs(effect->getParameter(effect, 0) - 0.1f) < 1e-6f; });
     PostMessageA(editor, WM_LBUTTONUP, 0, at(113, 26));
     pumpMessages(60);
     EXPECT_NEAR(effect->getParameter(effect, 0), 0.1f, 1e-6f);
@@ -174,7 +189,8 @@ TEST_F(Win32EditorTest, DragAndClickReachTheEffectAndTheHost) {
     host.clear();
     PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(190, 250));
     PostMessageA(editor, WM_LBUTTONUP, 0, at(190, 250));
-    pumpMessages(60);
+    pumpUntil([&] { return effect->getParameter(effect, 3) == 1.0f; });
+    pumpMessages(30);
     EXPECT_EQ(effect->getParameter(effect, 3), 1.0f);
     automations = host.callsOf(audioMasterAutomate);
     ASSERT_EQ(automations.size(), 1u);

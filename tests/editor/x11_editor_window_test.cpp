@@ -9,6 +9,7 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,16 @@ namespace {
 constexpr int kWidth = 226, kHeight = 300;
 
 void waitMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// The editor works on its own thread; a busy machine may take a while.
+template <typename Condition>
+bool waitUntil(Condition condition, int milliseconds = 3000) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (condition()) return true;
+        waitMs(10);
+    }
+    return condition();
+}
 
 int entriesIn(const char* folder) {
     int count = 0;
@@ -52,7 +63,8 @@ std::vector<unsigned char> expectedPixels() {
 class X11EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
+        // The server may be busy with other clients coming and going.
+        waitUntil([&] { return (display = XOpenDisplay(nullptr)) != nullptr; }, 5000);
         ASSERT_NE(display, nullptr) << "no X display";
         parent = createParent();
         effect = moduleUnderTest().createInstance(RecordingHost::callback());
@@ -61,6 +73,7 @@ protected:
     }
     void TearDown() override {
         if (effect) dispatch(effect, effClose);
+        if (!display) return;
         XDestroyWindow(display, parent);
         XCloseDisplay(display);
     }
@@ -110,21 +123,24 @@ TEST_F(X11EditorTest, PanelPixelsMatchTheInMemoryRendering) {
     EXPECT_EQ(attributes.width, kWidth);
     EXPECT_EQ(attributes.height, kHeight);
     EXPECT_EQ(attributes.map_state, IsViewable);
-    waitMs(300);  // the editor's own 30 ms timer draws; nobody calls effEditIdle
-
     const std::vector<unsigned char> expected = expectedPixels();
     ASSERT_EQ(expected.size(), std::size_t(kWidth * kHeight * 3)) << "DVQ_EXPECTED_PANEL names the reference";
-    XImage* image = XGetImage(display, editor, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
     int differing = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            const unsigned char* want = &expected[(std::size_t(y) * kWidth + x) * 3];
-            differing += ((pixel >> 16) & 0xFF) != want[0] || ((pixel >> 8) & 0xFF) != want[1] ||
-                         (pixel & 0xFF) != want[2];
-        }
-    XDestroyImage(image);
+    // The editor's own 30 ms timer draws; nobody calls effEditIdle.
+    waitUntil([&] {
+        XImage* image = XGetImage(display, editor, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!image) return false;
+        differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const unsigned char* want = &expected[(std::size_t(y) * kWidth + x) * 3];
+                differing += ((pixel >> 16) & 0xFF) != want[0] || ((pixel >> 8) & 0xFF) != want[1] ||
+                             (pixel & 0xFF) != want[2];
+            }
+        XDestroyImage(image);
+        return differing == 0;
+    });
     EXPECT_EQ(differing, 0) << "pixels differ from the in-memory rendering";
     dispatch(effect, effEditClose);
 }
@@ -135,9 +151,9 @@ TEST_F(X11EditorTest, DragAndClickReachTheEffectAndTheHost) {
 
     pointerTo(113, 66);  // "Reduction"
     button(1, true);
-    waitMs(100);
+    waitMs(60);
     pointerTo(113, 26);
-    waitMs(150);
+    waitUntil([&] { return std::fabs(effect->getParameter(effect, 0) - 0.1f) < 1e-6f; });
     button(1, false);
     waitMs(60);
     EXPECT_NEAR(effect->getParameter(effect, 0), 0.1f, 1e-6f);
@@ -150,7 +166,8 @@ TEST_F(X11EditorTest, DragAndClickReachTheEffectAndTheHost) {
     pointerTo(190, 250);  // "Boost"
     button(1, true);
     button(1, false);
-    waitMs(100);
+    waitUntil([&] { return effect->getParameter(effect, 3) == 1.0f; });
+    waitMs(60);
     EXPECT_EQ(effect->getParameter(effect, 3), 1.0f);
     automations = host.callsOf(audioMasterAutomate);
     ASSERT_EQ(automations.size(), 1u);

@@ -146,13 +146,41 @@ TEST_F(BlockProcessingTest, SampleRatesGiveFiniteReducedOutput) {
     }
 }
 
+// Values a host should never send leave the engine working: the next
+// ordinary samples come out finite and reduced as usual.
+TEST_F(BlockProcessingTest, AbsurdValuesAndSamplesDoNotPoisonTheEngine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Stereo input = programme(3000);
+    const struct {
+        float reduction, gain;
+    } settings[] = {{nan, 0.2f}, {inf, 0.2f}, {-inf, nan}, {1e20f, inf}, {0.5f, 1e15f}};
+    for (const auto& setting : settings) {
+        request(effMainsChanged, 0, 0);
+        set(0, setting.reduction);
+        set(1, setting.gain);
+        start();
+        for (float y : render(input, 512).left) ASSERT_TRUE(std::isfinite(y)) << setting.reduction << " " << setting.gain;
+        EXPECT_EQ(std::isnan(get(0)), std::isnan(setting.reduction)) << "the value itself is kept";
+    }
+
+    // Samples near the float limit: their own outputs may overflow, the
+    // ones after them do not.
+    request(effMainsChanged, 0, 0);
+    request(effSetProgram, 0, 4);
+    start();
+    Stereo loud = programme(3000);
+    for (int i = 100; i < 110; ++i) loud.left[i] = loud.right[i] = (i % 2 ? -3.0e38f : 3.0e38f);
+    const Stereo output = render(loud, 512);
+    for (int i = 200; i < 3000; ++i) ASSERT_TRUE(std::isfinite(output.left[i]) && std::isfinite(output.right[i])) << i;
+}
+
 TEST_F(BlockProcessingTest, BadRatesAndSizesAreIgnored) {
     selectProgram(4);
     const Stereo input = programme(2000);
     start(48000.0f, 256);
     const Stereo reference = render(input, 256);
     for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()})
+                       std::numeric_limits<float>::infinity(), 1e-30f, 999.0f, 2e7f})
         request(effSetSampleRate, 0, 0, nullptr, rate);
     for (VstIntPtr size : {-1, -1000, 0x7FFFFFFF}) request(effSetBlockSize, 0, size);
     request(effMainsChanged, 0, 1);

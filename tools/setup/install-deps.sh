@@ -9,6 +9,7 @@ packages=(
   libsndfile1-dev libcairo2-dev fonts-dejavu-core
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libxcb1-dev libx11-dev libxtst-dev
+  clang libclang-rt-14-dev
   wine wine64 wine32:i386 xvfb
 )
 
