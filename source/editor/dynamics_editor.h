@@ -80,7 +80,9 @@ private:
     DynamicsEffect* plugin;
     WindowHandle window = nullptr;
     std::int16_t mouseX = 0, mouseY = 0;
-    std::uintptr_t timerId = 0;
+    // Stored after the timer starts, which on some platforms is already on
+    // another thread; a tick that arrives before the store is ignored.
+    std::atomic<std::uintptr_t> timerId{0};
     BitmapHandle backBitmap = nullptr;
     SurfaceHandle backDC = nullptr;
     std::atomic<std::uint32_t> redrawMask{kRedrawEverything};

@@ -3,6 +3,8 @@
 // request nobody answers its default.
 #pragma once
 
+#include <atomic>
+
 #include "host/vst2_abi.h"
 
 class AEffEditor;
@@ -78,7 +80,8 @@ protected:
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;
-    VstInt32 curProgram = 0;
+    // Set by program requests, read by any thread that sets a parameter.
+    std::atomic<VstInt32> curProgram{0};
     AEffect cEffect{};
 
 private:
