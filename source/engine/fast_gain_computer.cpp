@@ -335,19 +335,6 @@ void runStereoLanes(ChannelDetector& left, ChannelDetector& right, const float* 
 }
 
 template <bool Limit, bool Boost, bool Gate>
-void runStereo(ChannelDetector& left, ChannelDetector& right, const float* leftSamples, const float* rightSamples,
-               const GainComputerSettings& s, int frames) {
-    const double gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0));
-    Channel<Limit, Boost, Gate> l(left, leftSamples), r(right, rightSamples);
-    for (int i = 0; i < frames; ++i) {
-        l.advance(i, s, gateDepth);
-        r.advance(i, s, gateDepth);
-    }
-    l.st.storeInto(left);
-    r.st.storeInto(right);
-}
-
-template <bool Limit, bool Boost, bool Gate>
 void runMono(ChannelDetector& detector, const float* samples, const GainComputerSettings& s, int frames) {
     const double gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0));
     Channel<Limit, Boost, Gate> channel(detector, samples);

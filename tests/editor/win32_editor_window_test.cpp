@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_panel.h"
 #include "module_under_test.h"
 #include "recording_host.h"
 
@@ -95,18 +96,6 @@ std::vector<unsigned char> windowPixels(HWND window) {
     return rgb;
 }
 
-// The in-memory rendering of the same panel, as a binary PPM.
-std::vector<unsigned char> expectedPixels() {
-    const char* path = std::getenv("DVQ_EXPECTED_PANEL");
-    if (!path) return {};
-    std::ifstream file(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    file >> magic >> width >> height >> maximum;
-    file.get();
-    if (magic != "P6" || width != kWidth || height != kHeight) return {};
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), {});
-}
 
 LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
 
@@ -146,7 +135,7 @@ TEST_F(Win32EditorTest, PanelPixelsMatchTheInMemoryRendering) {
     GetClientRect(editor, &client);
     EXPECT_EQ(client.right, kWidth);
     EXPECT_EQ(client.bottom, kHeight);
-    const std::vector<unsigned char> expected = expectedPixels();
+    const std::vector<unsigned char> expected = expectedPanelPixels(kWidth, kHeight);
     ASSERT_EQ(expected.size(), std::size_t(kWidth * kHeight * 3)) << "DVQ_EXPECTED_PANEL names the reference";
     std::vector<unsigned char> actual;
     std::size_t differing = 0;

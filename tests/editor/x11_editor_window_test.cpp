@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "expected_panel.h"
 #include "module_under_test.h"
 #include "recording_host.h"
 
@@ -48,17 +49,6 @@ int entriesIn(const char* folder) {
 int threads() { return entriesIn("/proc/self/task"); }
 int openFiles() { return entriesIn("/proc/self/fd"); }  // X connections included
 
-std::vector<unsigned char> expectedPixels() {
-    const char* path = std::getenv("DVQ_EXPECTED_PANEL");
-    if (!path) return {};
-    std::ifstream file(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    file >> magic >> width >> height >> maximum;
-    file.get();
-    if (magic != "P6" || width != kWidth || height != kHeight) return {};
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), {});
-}
 
 class X11EditorTest : public ::testing::Test {
 protected:
@@ -123,7 +113,7 @@ TEST_F(X11EditorTest, PanelPixelsMatchTheInMemoryRendering) {
     EXPECT_EQ(attributes.width, kWidth);
     EXPECT_EQ(attributes.height, kHeight);
     EXPECT_EQ(attributes.map_state, IsViewable);
-    const std::vector<unsigned char> expected = expectedPixels();
+    const std::vector<unsigned char> expected = expectedPanelPixels(kWidth, kHeight);
     ASSERT_EQ(expected.size(), std::size_t(kWidth * kHeight * 3)) << "DVQ_EXPECTED_PANEL names the reference";
     int differing = 0;
     // The editor's own 30 ms timer draws; nobody calls effEditIdle.
