@@ -12,10 +12,6 @@ namespace {
 ERect editorRect = {0, 0, DynamicsEditor::kHeight, DynamicsEditor::kWidth};
 int openEditors = 0;  // editor windows open in the process
 
-// Mouse coordinates: signed 16-bit x in the low word, y in the high word.
-int mouseXOf(std::intptr_t lParam) { return static_cast<std::int16_t>(lParam & 0xFFFF); }
-int mouseYOf(std::intptr_t lParam) { return static_cast<std::int16_t>((lParam >> 16) & 0xFFFF); }
-
 }  // namespace
 
 DynamicsEditor::DynamicsEditor(DynamicsEffect* effect) : AEffEditor(effect), plugin(effect) {

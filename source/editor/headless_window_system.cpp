@@ -137,10 +137,7 @@ void HeadlessWindowSystem::tick(WindowHandle handle) {
     for (std::uintptr_t id : timers) send(handle, kMessageTimer, id, 0);
 }
 
-std::intptr_t HeadlessWindowSystem::mousePosition(int x, int y) {
-    return static_cast<std::intptr_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16) |
-                                      static_cast<std::uint16_t>(x));
-}
+std::intptr_t HeadlessWindowSystem::mousePosition(int x, int y) { return packMousePosition(x, y); }
 
 const HeadlessWindowSystem::Pixels& HeadlessWindowSystem::screen(WindowHandle handle) const {
     return find(handle)->screen.pixels;

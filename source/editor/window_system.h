@@ -29,6 +29,14 @@ enum WindowMessage : std::uint32_t {
     kMessageRightButtonUp = 0x0205,
 };
 
+// A mouse message's position: signed 16-bit x in the low word, y in the high.
+inline std::intptr_t packMousePosition(int x, int y) {
+    return static_cast<std::intptr_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16) |
+                                      static_cast<std::uint16_t>(x));
+}
+inline int mouseXOf(std::intptr_t position) { return static_cast<std::int16_t>(position & 0xFFFF); }
+inline int mouseYOf(std::intptr_t position) { return static_cast<std::int16_t>((position >> 16) & 0xFFFF); }
+
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;

@@ -83,11 +83,6 @@ private:
 
 thread_local X11WindowSystem::Window* X11WindowSystem::dispatching = nullptr;
 
-std::intptr_t mousePosition(int x, int y) {
-    return static_cast<std::intptr_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16) |
-                                      static_cast<std::uint16_t>(x));
-}
-
 // The pixel layout our pictures go out in: 32-bit words 0x00RRGGBB, least
 // significant byte first, on a 24-bit TrueColor visual.
 bool screenTakesOurPixels(const xcb_setup_t* setup, const xcb_screen_t* screen) {
@@ -250,20 +245,21 @@ void X11WindowSystem::handleEvent(Window* window, const xcb_generic_event_t* eve
             break;
         case XCB_BUTTON_PRESS: {
             const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
-            if (press->detail == 1) deliver(window, kMessageLeftButtonDown, 0, mousePosition(press->event_x, press->event_y));
-            if (press->detail == 3) deliver(window, kMessageRightButtonDown, 0, mousePosition(press->event_x, press->event_y));
+            const std::intptr_t at = packMousePosition(press->event_x, press->event_y);
+            if (press->detail == 1) deliver(window, kMessageLeftButtonDown, 0, at);
+            if (press->detail == 3) deliver(window, kMessageRightButtonDown, 0, at);
             break;
         }
         case XCB_BUTTON_RELEASE: {
             const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
-            const std::intptr_t at = mousePosition(release->event_x, release->event_y);
+            const std::intptr_t at = packMousePosition(release->event_x, release->event_y);
             if (release->detail == 1) deliver(window, kMessageLeftButtonUp, 0, at);
             if (release->detail == 3) deliver(window, kMessageRightButtonUp, 0, at);
             break;
         }
         case XCB_MOTION_NOTIFY: {
             const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-            deliver(window, kMessageMouseMove, 0, mousePosition(motion->event_x, motion->event_y));
+            deliver(window, kMessageMouseMove, 0, packMousePosition(motion->event_x, motion->event_y));
             break;
         }
         case XCB_DESTROY_NOTIFY:
