@@ -1,6 +1,5 @@
 #include "core/dynamics_effect.h"
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -98,9 +97,11 @@ void DynamicsEffect::setSampleRate(float rate) {
 }
 
 // The recorded size has headroom added, and the buffers get more again. A
-// negative size, or one whose headroom would overflow, is ignored.
+// negative size is ignored, and so is one beyond 4,194,304 frames (about 95 s
+// at 44.1 kHz), whose buffers could exhaust the host's memory; the previous
+// buffers stay.
 void DynamicsEffect::setBlockSize(VstInt32 frames) {
-    if (frames < 0 || frames > INT_MAX - 2 * kBufferHeadroom) return;
+    if (frames < 0 || frames > kMaxBlockSize) return;
     AudioEffectX::setBlockSize(frames + kBufferHeadroom);
     engine.allocateBuffers(bufferFramesForBlockSize());
 }

@@ -61,6 +61,7 @@ private:
     int bufferFramesForBlockSize() const { return getBlockSize() + kBufferHeadroom; }
 
     static constexpr int kBufferHeadroom = 200;
+    static constexpr int kMaxBlockSize = 1 << 22;
 
     DynamicsEditor* dynamicsEditor = nullptr;  // owned through the base's editor
     ProgramSlot programs[kNumPrograms];

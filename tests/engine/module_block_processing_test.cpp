@@ -182,7 +182,7 @@ TEST_F(BlockProcessingTest, BadRatesAndSizesAreIgnored) {
     for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity(), 1e-30f, 999.0f, 2e7f})
         request(effSetSampleRate, 0, 0, nullptr, rate);
-    for (VstIntPtr size : {-1, -1000, 0x7FFFFFFF}) request(effSetBlockSize, 0, size);
+    for (VstIntPtr size : {-1, -1000, 0x7FFFFFFF, (1 << 22) + 1}) request(effSetBlockSize, 0, size);
     request(effMainsChanged, 0, 1);
     EXPECT_TRUE(render(input, 256) == reference);
 }

@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 3: record->getParameter(record, in.smallInt()); break;
             case 4: record->dispatcher(record, effSetProgram, 0, in.smallInt(), nullptr, 0.0f); break;
             case 5: record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, in.value() * 200000.0f); break;
-            case 6: record->dispatcher(record, effSetBlockSize, 0, in.smallInt() % 70000, nullptr, 0.0f); break;
+            case 6: record->dispatcher(record, effSetBlockSize, 0, in.byte() % 8 ? in.smallInt() % 70000 : in.smallInt(), nullptr, 0.0f); break;
             case 7: record->dispatcher(record, effMainsChanged, 0, in.byte() & 1, nullptr, 0.0f); break;
             case 8: case 9: process(in, record, buffers); break;
             default: editorEvent(in, effect->editorPanel()); break;
