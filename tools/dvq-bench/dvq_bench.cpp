@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "module_locator.h"
 #include "plugin_module.h"
 
 namespace {
@@ -21,16 +23,38 @@ namespace {
 constexpr double kSampleRate = 44100.0;
 constexpr int kChunkFrames = 44100;
 constexpr int kMaxChannels = 8;
+constexpr int kMaxSeconds = 3600;  // the programme is held in memory whole
+// Without MODULE: the plug-in in "Peaks Delight", which compresses the
+// programme (the default program passes it through unchanged).
+const char kDefaultSettings[] = "p=1";
 
 const char kUsage[] =
     "usage: dvq-bench [options] [MODULE[:SETTINGS]]...\n"
-    "Measures the modules side by side; without MODULE, the built plug-in.\n"
-    "SETTINGS is a comma-separated list of p=PROGRAM and INDEX=VALUE (normalized),\n"
+    "Measures the modules side by side; without MODULE, the installed or built\n"
+    "plug-in with p=1. MODULE is a file path. SETTINGS is a comma-separated list\n"
+    "of p=PROGRAM and INDEX=VALUE (normalized, 0 to 1),\n"
     "e.g. Gmk-5804-DVQ.so:p=1 or ZamCompX2-vst.so:4=0.4,3=0.3.\n"
     "  --block N       frames per processReplacing call (default 512)\n"
-    "  --seconds N     length of the programme (default 30)\n"
+    "  --seconds N     length of the programme, 1 to 3600 (default 30)\n"
     "  --signal S      programme (default) or silence\n"
-    "  --markdown      print the table as Markdown\n";
+    "  --markdown      print the table as Markdown\n"
+    "  -h, --help      print this text\n"
+    "      --version   print the version\n"
+    "Exits 1 when a module's output was not written, not finite, or (for the\n"
+    "programme) equal to its input.\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "dvq-bench: %s\n", message.c_str());
+    return 2;
+}
+
+// A whole decimal number and nothing else.
+bool parseInteger(const std::string& text, long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return *end == 0;
+}
 
 VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     switch (opcode) {
@@ -75,18 +99,61 @@ struct Subject {
     AEffect* effect = nullptr;
     std::vector<std::vector<float>> inputs, outputs;
     std::vector<double> nsPerFrame;  // one figure per chunk
-    bool changed = false, finite = true;
+    bool changed = false, finite = true, running = false;
+
+    // Stopped and closed however the run ends, while the module is loaded.
+    ~Subject() {
+        if (!effect) return;
+        if (running) {
+            dispatch(effect, effStopProcess);
+            dispatch(effect, effMainsChanged, 0, 0);
+        }
+        dispatch(effect, effClose);
+    }
 };
+
+// One p=PROGRAM or INDEX=VALUE, checked against what the module offers so
+// that it is never handed an index or value outside its ranges.
+bool applySetting(Subject& s, const std::string& item) {
+    const std::size_t equals = item.find('=');
+    const std::string name = item.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
+    long number = 0;
+    if (equals == std::string::npos) {
+        fail(s.path + ": setting '" + item + "' is not p=PROGRAM or INDEX=VALUE");
+        return false;
+    }
+    if (name == "p") {
+        if (!parseInteger(value, number) || number < 0 || number >= s.effect->numPrograms) {
+            fail(s.path + ": no program " + value + " (it has " + std::to_string(s.effect->numPrograms) + ")");
+            return false;
+        }
+        dispatch(s.effect, effSetProgram, 0, number);
+        return true;
+    }
+    if (!parseInteger(name, number) || number < 0 || number >= s.effect->numParams) {
+        fail(s.path + ": no parameter " + name + " (it has " + std::to_string(s.effect->numParams) + ")");
+        return false;
+    }
+    char* end = nullptr;
+    const float normalized = std::strtof(value.c_str(), &end);
+    if (value.empty() || *end != 0 || !(normalized >= 0.0f && normalized <= 1.0f)) {
+        fail(s.path + ": parameter " + name + " takes a value from 0 to 1, not '" + value + "'");
+        return false;
+    }
+    s.effect->setParameter(s.effect, static_cast<VstInt32>(number), normalized);
+    return true;
+}
 
 bool configure(Subject& s, int block) {
     if (!s.module.load(s.path)) {
-        std::fprintf(stderr, "dvq-bench: %s\n", s.module.error().c_str());
+        fail(s.module.error());
         return false;
     }
     s.effect = s.module.createInstance(host);
     if (!s.effect || s.effect->numOutputs < 1 || s.effect->numInputs > kMaxChannels ||
-        s.effect->numOutputs > kMaxChannels) {
-        std::fprintf(stderr, "dvq-bench: %s gave no usable effect instance\n", s.path.c_str());
+        s.effect->numOutputs > kMaxChannels || !s.effect->processReplacing) {
+        fail(s.path + " gave no usable effect instance");
         return false;
     }
     dispatch(s.effect, effOpen);
@@ -94,23 +161,14 @@ bool configure(Subject& s, int block) {
     while (start < s.settings.size()) {
         std::size_t end = s.settings.find(',', start);
         if (end == std::string::npos) end = s.settings.size();
-        const std::string item = s.settings.substr(start, end - start);
-        const std::size_t equals = item.find('=');
-        if (equals == std::string::npos) {
-            std::fprintf(stderr, "dvq-bench: bad setting '%s'\n", item.c_str());
-            return false;
-        }
-        const std::string name = item.substr(0, equals), value = item.substr(equals + 1);
-        if (name == "p")
-            dispatch(s.effect, effSetProgram, 0, std::atoi(value.c_str()));
-        else
-            s.effect->setParameter(s.effect, std::atoi(name.c_str()), static_cast<float>(std::atof(value.c_str())));
+        if (!applySetting(s, s.settings.substr(start, end - start))) return false;
         start = end + 1;
     }
     dispatch(s.effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kSampleRate));
     dispatch(s.effect, effSetBlockSize, 0, block);
     dispatch(s.effect, effMainsChanged, 0, 1);
     dispatch(s.effect, effStartProcess);
+    s.running = true;
     s.inputs.assign(kMaxChannels, std::vector<float>(block, 0.0f));
     s.outputs.assign(kMaxChannels, std::vector<float>(block, 0.0f));
     return true;
@@ -154,39 +212,62 @@ std::string nameOf(Subject& s) {
     return name.empty() ? s.path : name;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     int block = 512, seconds = 30;
+    long number = 0;
     bool silence = false, markdown = false;
-    enum { kBlock = 1000, kSeconds, kSignal, kMarkdown };
+    enum { kBlock = 1000, kSeconds, kSignal, kMarkdown, kVersion };
     const option longOptions[] = {{"block", required_argument, nullptr, kBlock},
                                   {"seconds", required_argument, nullptr, kSeconds},
                                   {"signal", required_argument, nullptr, kSignal},
                                   {"markdown", no_argument, nullptr, kMarkdown},
                                   {"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, kVersion},
                                   {nullptr, 0, nullptr, 0}};
-    for (int c; (c = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
-        if (c == kBlock) block = std::atoi(optarg);
-        else if (c == kSeconds) seconds = std::atoi(optarg);
-        else if (c == kSignal) silence = std::string(optarg) == "silence";
-        else if (c == kMarkdown) markdown = true;
-        else {
-            std::fputs(kUsage, c == 'h' ? stdout : stderr);
-            return c == 'h' ? 0 : 2;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1;) {
+        switch (c) {
+            case kBlock:
+                if (!parseInteger(optarg, number) || number < 1 || number > 65536)
+                    return fail("--block takes 1 to 65536");
+                block = static_cast<int>(number);
+                break;
+            case kSeconds:
+                if (!parseInteger(optarg, number) || number < 1 || number > kMaxSeconds)
+                    return fail("--seconds takes 1 to " + std::to_string(kMaxSeconds));
+                seconds = static_cast<int>(number);
+                break;
+            case kSignal:
+                if (std::string(optarg) != "silence" && std::string(optarg) != "programme")
+                    return fail("--signal takes programme or silence");
+                silence = std::string(optarg) == "silence";
+                break;
+            case kMarkdown:
+                markdown = true;
+                break;
+            case 'h':
+                std::fputs(kUsage, stdout);
+                return 0;
+            case kVersion:
+                std::printf("dvq-bench %s\n", DVQ_VERSION);
+                return 0;
+            default:
+                return fail("unknown or incomplete option (see --help)");
         }
-    }
-    if (block < 1 || block > 65536 || seconds < 1) {
-        std::fprintf(stderr, "dvq-bench: --block takes 1 to 65536 and --seconds 1 or more\n");
-        return 2;
     }
     std::vector<std::unique_ptr<Subject>> subjects;
     for (int i = optind; i < argc || subjects.empty(); ++i) {
         auto s = std::make_unique<Subject>();
-        const std::string arg = i < argc ? argv[i] : DVQ_DEFAULT_MODULE;
-        const std::size_t colon = arg.find(':');
-        s->path = arg.substr(0, colon);
-        if (colon != std::string::npos) s->settings = arg.substr(colon + 1);
+        if (i < argc) {
+            const std::string arg = argv[i];
+            const std::size_t colon = arg.find(':');
+            if (colon == 0 || arg.empty()) return fail("the module path is empty in '" + arg + "'");
+            s->path = modulePathArgument(arg.substr(0, colon));
+            if (colon != std::string::npos) s->settings = arg.substr(colon + 1);
+        } else {
+            s->path = defaultModulePath();
+            s->settings = kDefaultSettings;
+        }
         if (!configure(*s, block)) return 2;
         subjects.push_back(std::move(s));
         if (i >= argc) break;
@@ -228,9 +309,16 @@ int main(int argc, char** argv) {
             std::printf("%-28s %-16s %12.1f %12.0f %8.2f%s\n", nameOf(*s).c_str(),
                         s->settings.empty() ? "-" : s->settings.c_str(), ns, 1e9 / kSampleRate / ns, ns / first,
                         note.c_str());
-        dispatch(s->effect, effStopProcess);
-        dispatch(s->effect, effMainsChanged, 0, 0);
-        dispatch(s->effect, effClose);
     }
-    return status;
+    return std::fflush(stdout) == 0 ? status : fail("cannot write the table");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "plugin_module.h"
@@ -54,6 +55,10 @@ void testSignal(int frames, std::uint32_t seed, std::vector<float>& left, std::v
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("dvq-bitcheck %s\n", DVQ_VERSION);
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: dvq-bitcheck MODULE OUT\n");
         return 2;

@@ -4,6 +4,8 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <cmath>
+#include <exception>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +23,17 @@ namespace {
 const char kUsage[] =
     "usage: dvq-snapshot [options] OUT.png|OUT.ppm\n"
     "  -p, --program N|NAME   factory program by number or name\n"
-    "  -s, --set NAME=VALUE   parameter by name or index, VALUE from 0 to 1 (repeatable)\n"
+    "  -s, --set NAME=VALUE   parameter by name or index (repeatable); VALUE from 0 to 1,\n"
+    "                         a percentage where the panel shows one (Reduction=60%),\n"
+    "                         or a word the plug-in shows (Boost=on, Comp/Limit=limit)\n"
     "      --min-gain G       smallest gain the engine reports (1 = no reduction)\n"
     "      --peak P           largest output level the engine reports\n"
     "      --clip             the output clipped\n"
     "      --splash           show the splash screen\n"
     "      --ticks N          timer ticks to run (default 1)\n"
-    "      --scale N          enlarge the picture N times (default 1)\n";
+    "      --scale N          enlarge the picture N times (default 1)\n"
+    "  -h, --help             print this text\n"
+    "      --version          print the version\n";
 
 VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
@@ -39,7 +45,10 @@ int fail(const std::string& message) {
 }
 
 std::string normalized(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    text.erase(0, start);
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -58,6 +67,73 @@ bool parseFloat(const char* text, float& value) {
     char* end = nullptr;
     value = std::strtof(text, &end);
     return *text != 0 && *end == 0;
+}
+
+std::string dispatchedText(AEffect* record, VstInt32 opcode, int index) {
+    char buffer[256] = {};
+    record->dispatcher(record, opcode, index, 0, buffer, 0.0f);
+    return std::string(buffer, strnlen(buffer, sizeof(buffer) - 1));
+}
+
+// The lowest value whose display the plug-in shows as word (compared
+// case-insensitively), found by asking it for the display of values across
+// the range; words collects what it shows instead, for the error.
+bool valueShowing(AEffect* record, int index, const std::string& word, float& value,
+                  std::vector<std::string>& words) {
+    constexpr int kSteps = 1000;
+    const float saved = record->getParameter(record, index);
+    bool found = false;
+    for (int step = 0; step <= kSteps && !found; ++step) {
+        const float candidate = static_cast<float>(step) / kSteps;
+        record->setParameter(record, index, candidate);
+        const std::string shown = dispatchedText(record, effGetParamDisplay, index);
+        const std::string comparable = normalized(shown);
+        float number = 0.0f;
+        if (comparable.empty() || parseFloat(comparable.c_str(), number)) continue;
+        if (comparable == word) {
+            value = candidate;
+            found = true;
+        } else if (words.empty() || normalized(words.back()) != comparable) {
+            words.push_back(shown.substr(0, shown.find_last_not_of(' ') + 1));
+        }
+    }
+    record->setParameter(record, index, saved);
+    return found;
+}
+
+// The normalized value a --set VALUE stands for: a number from 0 to 1; a
+// percentage, where the plug-in labels the parameter "%"; or a word the
+// plug-in displays for it.
+bool settingValue(AEffect* record, int index, const std::string& text, float& value, std::string& error) {
+    std::string name = dispatchedText(record, effGetParamName, index);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const bool percent = normalized(dispatchedText(record, effGetParamLabel, index)) == "%";
+    const std::string range = percent ? "0 to 1 or 0% to 100%" : "0 to 1";
+    const std::string trimmed = normalized(text);
+    if (!trimmed.empty() && trimmed.back() == '%') {
+        const std::string number = normalized(trimmed.substr(0, trimmed.size() - 1));
+        if (!percent) {
+            error = name + " is not shown as a percentage; give " + range;
+            return false;
+        }
+        if (!parseFloat(number.c_str(), value) || !(value >= 0.0f && value <= 100.0f)) {
+            error = name + " takes " + range + ", not '" + text + "'";
+            return false;
+        }
+        value /= 100.0f;
+        return true;
+    }
+    if (parseFloat(trimmed.c_str(), value)) {
+        if (value >= 0.0f && value <= 1.0f) return true;  // false for NaN as well
+        error = name + " takes " + range + ", not '" + text + "'";
+        return false;
+    }
+    std::vector<std::string> words;
+    if (valueShowing(record, index, trimmed, value, words)) return true;
+    std::string choices;
+    for (const std::string& word : words) choices += (choices.empty() ? "" : ", ") + word;
+    error = name + " takes " + range + (choices.empty() ? "" : " or one of " + choices) + ", not '" + text + "'";
+    return false;
 }
 
 // A binary PPM holds the exact pixels, for comparing with other renderings.
@@ -91,21 +167,20 @@ bool writePng(const dvq::HeadlessWindowSystem::Pixels& pixels, int scale, const 
     return written;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::string program;
-    std::vector<std::pair<std::string, float>> settings;
+    std::vector<std::pair<std::string, std::string>> settings;
     float minGain = 1.0f, peak = 0.0f;
     bool clip = false, splash = false;
     int ticks = 1, scale = 1;
-    enum { kMinGain = 1000, kPeak, kClip, kSplash, kTicks, kScale };
+    enum { kMinGain = 1000, kPeak, kClip, kSplash, kTicks, kScale, kVersion };
     const option longOptions[] = {
         {"program", required_argument, nullptr, 'p'}, {"set", required_argument, nullptr, 's'},
         {"min-gain", required_argument, nullptr, kMinGain}, {"peak", required_argument, nullptr, kPeak},
         {"clip", no_argument, nullptr, kClip},         {"splash", no_argument, nullptr, kSplash},
         {"ticks", required_argument, nullptr, kTicks}, {"scale", required_argument, nullptr, kScale},
-        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":p:s:h", longOptions, nullptr)) != -1;) {
@@ -116,10 +191,9 @@ int main(int argc, char** argv) {
             case 's': {
                 const std::string setting = optarg;
                 const std::size_t equals = setting.find('=');
-                float value = 0.0f;
-                if (equals == std::string::npos || !parseFloat(setting.c_str() + equals + 1, value))
+                if (equals == std::string::npos || equals + 1 == setting.size())
                     return fail("--set takes NAME=VALUE, not '" + setting + "'");
-                settings.emplace_back(setting.substr(0, equals), value);
+                settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
                 break;
             }
             case kMinGain:
@@ -145,6 +219,9 @@ int main(int argc, char** argv) {
             case 'h':
                 std::fputs(kUsage, stdout);
                 return 0;
+            case kVersion:
+                std::printf("dvq-snapshot %s\n", DVQ_VERSION);
+                return 0;
             default:
                 return fail("unknown or incomplete option (see --help)");
         }
@@ -156,25 +233,35 @@ int main(int argc, char** argv) {
     dvq::useWindowSystem(&windows);
     auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(quietHost));
     AEffect* record = effect->getAeffect();
-    auto text = [&](VstInt32 opcode, int index) {
-        char buffer[256] = {};
-        record->dispatcher(record, opcode, index, 0, buffer, 0.0f);
-        return std::string(buffer);
-    };
+    // Closed however run() returns, the editor first, as a host does.
+    struct Closing {
+        AEffect* record;
+        bool editorOpen = false;
+        ~Closing() {
+            if (editorOpen) record->dispatcher(record, effEditClose, 0, 0, nullptr, 0.0f);
+            record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+            dvq::useWindowSystem(nullptr);
+        }
+    } closing{record};
+    auto text = [&](VstInt32 opcode, int index) { return dispatchedText(record, opcode, index); };
     if (!program.empty()) {
         const int p = findByName(program, record->numPrograms, [&](int i) { return text(effGetProgramNameIndexed, i); });
         if (p < 0) return fail("no program '" + program + "'");
         record->dispatcher(record, effSetProgram, 0, p, nullptr, 0.0f);
     }
-    for (const auto& [name, value] : settings) {
+    for (const auto& [name, valueText] : settings) {
         const int index = findByName(name, record->numParams, [&](int i) { return text(effGetParamName, i); });
         if (index < 0) return fail("no parameter '" + name + "'");
+        float value = 0.0f;
+        std::string error;
+        if (!settingValue(record, index, valueText, value, error)) return fail(error);
         record->setParameter(record, index, value);
     }
 
     int parent = 0;  // stands for the host's window
     dvq::DynamicsEditor* editor = effect->editorPanel();
     if (!editor->open(&parent)) return fail("the editor did not open");
+    closing.editorOpen = true;
     dvq::WindowHandle window = editor->windowHandle();
     if (splash) {
         const std::intptr_t logo = dvq::HeadlessWindowSystem::mousePosition(113, 267);
@@ -189,8 +276,15 @@ int main(int argc, char** argv) {
 
     const bool ppm = output.size() > 4 && output.compare(output.size() - 4, 4, ".ppm") == 0;
     const bool written = ppm ? writePpm(windows.screen(window), output) : writePng(windows.screen(window), scale, output);
-    record->dispatcher(record, effEditClose, 0, 0, nullptr, 0.0f);
-    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
-    dvq::useWindowSystem(nullptr);
     return written ? 0 : fail("cannot write " + output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
 }

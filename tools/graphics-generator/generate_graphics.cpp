@@ -542,6 +542,10 @@ RgbImage numberStrip() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("dvq-graphics %s\n", DVQ_VERSION);
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: dvq-graphics DIR\n");
         return 2;

@@ -1,0 +1,256 @@
+// dvq-probe, dvq-bench, dvq-snapshot and the version of every tool, through
+// their real binaries: arguments in, output, messages and exit status out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kModule = DVQ_MODULE_PATH;
+const std::string kModuleName = kModule.filename().string();
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool oneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
+
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dvq-tool-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = fs::canonical(pattern);
+        fs::create_directory(dir / "work");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs a tool in a folder (by default an empty one), with HOME there too
+    // so that no module in the user's ~/.vst is found.
+    Outcome run(const fs::path& tool, const std::vector<std::string>& arguments, fs::path folder = {}) {
+        if (folder.empty()) folder = dir / "work";
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outFile < 0 || errFile < 0 || chdir(folder.c_str()) != 0) _exit(127);
+            dup2(outFile, STDOUT_FILENO);
+            dup2(errFile, STDERR_FILENO);
+            setenv("HOME", dir.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(tool.c_str(), argv.data());
+            _exit(127);
+        }
+        Outcome outcome;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+            outcome.status = WEXITSTATUS(status);
+        outcome.out = contents(out);
+        outcome.err = contents(err);
+        return outcome;
+    }
+
+    // A copy of a tool in PREFIX/bin, as installed, away from the build tree.
+    fs::path installedCopy(const fs::path& tool) {
+        fs::create_directories(dir / "bin");
+        fs::copy_file(tool, dir / "bin" / tool.filename());
+        return dir / "bin" / tool.filename();
+    }
+    fs::path installedModule() {
+        fs::create_directories(dir / "lib" / "vst");
+        fs::copy_file(kModule, dir / "lib" / "vst" / kModuleName);
+        return dir / "lib" / "vst" / kModuleName;
+    }
+
+    fs::path dir;
+};
+
+// Usage errors: exit 2 with one line on stderr that names the tool.
+void expectUsageError(const Outcome& outcome, const std::string& tool, const std::string& why) {
+    EXPECT_EQ(outcome.status, 2) << why;
+    EXPECT_TRUE(oneLine(outcome.err)) << why << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind(tool + ": ", 0), 0u) << why << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << why;
+}
+
+using ProbeCommandLine = ToolTest;
+
+TEST_F(ProbeCommandLine, LoadsAModuleNamedWithoutAFolderFromTheWorkingFolder) {
+    const Outcome probe = run(DVQ_PROBE_PATH, {kModuleName}, kModule.parent_path());
+    EXPECT_EQ(probe.status, 0) << probe.err;
+    EXPECT_NE(probe.out.find("module     ./" + kModuleName + "\n"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("effect     Gmk-5804-DVQ\n"), std::string::npos) << probe.out;
+}
+
+TEST_F(ProbeCommandLine, NeverLoadsALibraryFromTheLoadersSearchPath) {
+    // libm is on every system's search path; as a file it is not here.
+    const Outcome probe = run(DVQ_PROBE_PATH, {"libm.so.6"});
+    expectUsageError(probe, "dvq-probe", "libm.so.6");
+    EXPECT_EQ(probe.err.rfind("dvq-probe: ./libm.so.6: ", 0), 0u) << probe.err;
+}
+
+TEST_F(ProbeCommandLine, FindsTheModuleInstalledBesideIt) {
+    const fs::path probe = installedCopy(DVQ_PROBE_PATH);
+    const fs::path module = installedModule();
+    const Outcome outcome = run(probe, {});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("module     " + module.string() + "\n"), std::string::npos) << outcome.out;
+}
+
+TEST_F(ProbeCommandLine, HelpGoesToStandardOutputAndUsageErrorsExitTwo) {
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome outcome = run(DVQ_PROBE_PATH, {help});
+        EXPECT_EQ(outcome.status, 0) << help;
+        EXPECT_EQ(outcome.out.rfind("usage: dvq-probe", 0), 0u) << help << ": " << outcome.out;
+        EXPECT_EQ(outcome.err, "") << help;
+    }
+    const std::vector<std::vector<std::string>> wrong = {
+        {"one.so", "two.so"}, {"--bogus"}, {"-x"}, {""}};
+    for (const auto& arguments : wrong)
+        expectUsageError(run(DVQ_PROBE_PATH, arguments), "dvq-probe", arguments.front() + "...");
+}
+
+TEST_F(ProbeCommandLine, ReportsTheLatencyAModuleAnnouncesOnceProcessing) {
+    const Outcome late = run(DVQ_PROBE_PATH, {DVQ_DELAY_MODULE_PATH});
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_NE(late.out.find("\nlatency    480 frames (0 before processing)\n"), std::string::npos) << late.out;
+
+    const Outcome ours = run(DVQ_PROBE_PATH, {kModule.string()});
+    EXPECT_NE(ours.out.find("\nlatency    0 frames\n"), std::string::npos) << ours.out;
+}
+
+using BenchCommandLine = ToolTest;
+
+TEST_F(BenchCommandLine, MeasuresTheBuiltPlugInWithoutArguments) {
+    const Outcome bench = run(DVQ_BENCH_PATH, {});
+    EXPECT_EQ(bench.status, 0) << bench.out << bench.err;
+    EXPECT_NE(bench.out.find("Gmk-5804-DVQ"), std::string::npos) << bench.out;
+    EXPECT_EQ(bench.out.find("(output"), std::string::npos) << bench.out;
+}
+
+TEST_F(BenchCommandLine, TakesItsUsageExampleInTheModulesFolder) {
+    const Outcome bench = run(DVQ_BENCH_PATH, {"--seconds", "1", kModuleName + ":p=1"}, kModule.parent_path());
+    EXPECT_EQ(bench.status, 0) << bench.out << bench.err;
+    EXPECT_NE(bench.out.find("p=1"), std::string::npos) << bench.out;
+}
+
+TEST_F(BenchCommandLine, LooksForTheModuleBesideItNotInTheBuildTree) {
+    const fs::path bench = installedCopy(DVQ_BENCH_PATH);
+    const fs::path expected = dir / "lib" / "vst" / kModuleName;
+    for (const fs::path system : {"/usr/local/lib/vst", "/usr/lib/vst"}) {
+        if (fs::exists(system / kModuleName)) GTEST_SKIP() << "a module is installed in " << system;
+    }
+    const Outcome missing = run(bench, {"--seconds", "1"});
+    expectUsageError(missing, "dvq-bench", "no module beside it");
+    EXPECT_NE(missing.err.find(expected.string()), std::string::npos) << missing.err;
+
+    installedModule();
+    const Outcome found = run(bench, {"--seconds", "1"});
+    EXPECT_EQ(found.status, 0) << found.out << found.err;
+}
+
+TEST_F(BenchCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
+    const Outcome help = run(DVQ_BENCH_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: dvq-bench", 0), 0u) << help.out;
+
+    const std::string module = kModule.string();
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--bogus"},
+        {"--block", "0"},
+        {"--block", "64k"},
+        {"--seconds", "100000"},
+        {"--signal", "noise"},
+        {module + ":p=99"},
+        {module + ":8=0.5"},
+        {module + ":0=1.5"},
+        {module + ":0=nan"},
+        {module + ":0"},
+        {":p=1"},
+        {"libm.so.6"},
+    };
+    for (const auto& arguments : wrong)
+        expectUsageError(run(DVQ_BENCH_PATH, arguments), "dvq-bench", arguments.back());
+}
+
+using SnapshotCommandLine = ToolTest;
+
+struct EquivalentSetting {
+    const char* spelled;
+    const char* number;
+    bool shownOnPanel;  // the channel switches are not drawn
+};
+
+TEST_F(SnapshotCommandLine, WordsAndPercentagesSetWhatTheirNumbersSet) {
+    const EquivalentSetting settings[] = {
+        {"Comp/Limit=limit", "Comp/Limit=1", true}, {"Comp/Limit=Comp", "Comp/Limit=0", false},
+        {"Boost=ON", "Boost=1", true},              {"Noise gate=on", "Noise gate=1", true},
+        {"Stereo link=Off", "Stereo link=0", true}, {"Chan Mode=force", "Chan Mode=0", false},
+        {"Chan Mode=AUTO", "Chan Mode=1", false},   {"Chan Select=left", "Chan Select=0.5", false},
+        {"Chan Select=Right", "Chan Select=1", false}, {"Chan Select=stereo", "Chan Select=0", false},
+        {"Reduction=60%", "Reduction=0.6", true},   {"Gain=100 %", "Gain=1", true},
+    };
+    const fs::path plain = dir / "plain.ppm";
+    ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {plain.string()}).status, 0);
+    for (const EquivalentSetting& setting : settings) {
+        const fs::path spelled = dir / "spelled.ppm", number = dir / "number.ppm";
+        const Outcome byWord = run(DVQ_SNAPSHOT_PATH, {"--set", setting.spelled, spelled.string()});
+        ASSERT_EQ(byWord.status, 0) << setting.spelled << ": " << byWord.err;
+        ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {"--set", setting.number, number.string()}).status, 0) << setting.number;
+        EXPECT_EQ(contents(spelled), contents(number)) << setting.spelled;
+        if (setting.shownOnPanel) {
+            EXPECT_NE(contents(spelled), contents(plain)) << setting.spelled;
+        }
+    }
+}
+
+TEST_F(SnapshotCommandLine, RefusesValuesThePlugInCannotTake) {
+    const char* const wrong[] = {
+        "Reduction=1.5", "Reduction=-0.1", "Gain=nan",  "Gain=-nan",   "Boost=inf", "Boost=maybe",
+        "Boost=2",       "Reduction=150%", "Boost=50%", "Reduction=x%", "Reduction=", "Boost",
+    };
+    const fs::path picture = dir / "refused.ppm";
+    for (const char* setting : wrong) {
+        expectUsageError(run(DVQ_SNAPSHOT_PATH, {"--set", setting, picture.string()}), "dvq-snapshot", setting);
+        EXPECT_FALSE(fs::exists(picture)) << setting;
+    }
+    const Outcome word = run(DVQ_SNAPSHOT_PATH, {"--set", "Boost=maybe", picture.string()});
+    EXPECT_NE(word.err.find("Off, On"), std::string::npos) << "names the words it takes: " << word.err;
+}
+
+using ToolVersion = ToolTest;
+
+TEST_F(ToolVersion, EveryToolPrintsItsNameAndTheProjectVersion) {
+    const std::pair<const char*, const char*> tools[] = {
+        {DVQ_PROBE_PATH, "dvq-probe"},         {DVQ_BENCH_PATH, "dvq-bench"},
+        {DVQ_SNAPSHOT_PATH, "dvq-snapshot"},   {DVQ_BITCHECK_PATH, "dvq-bitcheck"},
+        {DVQ_GRAPHICS_PATH, "dvq-graphics"},
+    };
+    for (const auto& [path, name] : tools) {
+        const Outcome outcome = run(path, {"--version"});
+        EXPECT_EQ(outcome.status, 0) << name;
+        EXPECT_EQ(outcome.out, std::string(name) + " " + DVQ_PROJECT_VERSION + "\n");
+        EXPECT_EQ(outcome.err, "") << name;
+    }
+}
+
+}  // namespace
