@@ -1,124 +1,9 @@
 // dvq-render through its real binary: files in, files out, exit codes.
-#include <gtest/gtest.h>
-#include <sndfile.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "module_under_test.h"
-#include "recording_host.h"
-#include "test_signals.h"
+#include "render_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Audio {
-    int channels = 0, rate = 0;
-    std::vector<float> samples;  // interleaved
-};
-
-bool writeAudio(const fs::path& path, const Audio& audio) {
-    SF_INFO info{};
-    info.channels = audio.channels;
-    info.samplerate = audio.rate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    sf_writef_float(file, audio.samples.data(), audio.samples.size() / audio.channels);
-    return sf_close(file) == 0;
-}
-
-Audio readAudio(const fs::path& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    Audio audio;
-    if (!file) return audio;
-    audio.channels = info.channels;
-    audio.rate = info.samplerate;
-    audio.samples.resize(info.frames * info.channels);
-    sf_readf_float(file, audio.samples.data(), info.frames);
-    sf_close(file);
-    return audio;
-}
-
-Audio testFile(int channels, std::size_t frames, std::uint32_t seed) {
-    Audio audio{channels, 44100, {}};
-    std::vector<std::vector<float>> signals;
-    for (int c = 0; c < channels; ++c) signals.push_back(programmeSignal(frames, seed + 31 * c));
-    for (std::size_t f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c) audio.samples.push_back(signals[c][f]);
-    return audio;
-}
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-class RenderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/dvq-render-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    Outcome render(const std::string& arguments) {
-        const std::string command = std::string("'") + DVQ_RENDER_PATH + "' " + arguments + " 2>'" +
-                                    (dir / "stderr").string() + "'";
-        Outcome run;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) run.out.append(buffer, n);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream errors(dir / "stderr");
-        run.err.assign(std::istreambuf_iterator<char>(errors), {});
-        return run;
-    }
-    std::string path(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
-
-    // What driving the module ourselves gives: program, 44.1 kHz, blocks of
-    // 512 with the last one padded, as a host does.
-    Audio direct(const Audio& input, int program) {
-        RecordingHost host;
-        AEffect* effect = moduleUnderTest().createInstance(RecordingHost::callback());
-        dispatch(effect, effSetProgram, 0, program);
-        dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        dispatch(effect, effSetBlockSize, 0, 512);
-        dispatch(effect, effMainsChanged, 0, 1);
-        const std::size_t frames = input.samples.size() / input.channels;
-        Audio output{input.channels, input.rate, std::vector<float>(input.samples.size())};
-        std::vector<float> left(512), right(512), outLeft(512), outRight(512);
-        for (std::size_t done = 0; done < frames; done += 512) {
-            for (std::size_t f = 0; f < 512; ++f) {
-                const bool inside = done + f < frames;
-                left[f] = inside ? input.samples[(done + f) * input.channels] : 0.0f;
-                right[f] = inside ? input.samples[(done + f) * input.channels + input.channels - 1] : 0.0f;
-            }
-            float* inputs[2] = {left.data(), input.channels == 2 ? right.data() : left.data()};
-            float* outputs[2] = {outLeft.data(), outRight.data()};
-            effect->processReplacing(effect, inputs, outputs, 512);
-            for (std::size_t f = 0; f < 512 && done + f < frames; ++f) {
-                output.samples[(done + f) * input.channels] = outLeft[f];
-                if (input.channels == 2) output.samples[(done + f) * 2 + 1] = outRight[f];
-            }
-        }
-        dispatch(effect, effClose);
-        return output;
-    }
-
-    fs::path dir;
-};
 
 TEST_F(RenderTest, RenderEqualsDrivingTheModuleDirectly) {
     const Audio input = testFile(2, 20000, 5);
@@ -129,7 +14,7 @@ TEST_F(RenderTest, RenderEqualsDrivingTheModuleDirectly) {
     EXPECT_NE(run.out.find("program    Hard n Dry"), std::string::npos) << run.out;
     const Audio output = readAudio(dir / "out.wav");
     EXPECT_EQ(output.channels, 2);
-    EXPECT_EQ(output.samples, direct(input, 3).samples);
+    EXPECT_EQ(output.samples, renderDirectly(input, 3).samples);
 }
 
 TEST_F(RenderTest, MonoInGivesMonoOut) {
@@ -139,7 +24,7 @@ TEST_F(RenderTest, MonoInGivesMonoOut) {
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio output = readAudio(dir / "mono-out.wav");
     EXPECT_EQ(output.channels, 1);
-    EXPECT_EQ(output.samples, direct(input, 4).samples);
+    EXPECT_EQ(output.samples, renderDirectly(input, 4).samples);
 }
 
 TEST_F(RenderTest, SettingsByNameIndexOrReadingAgree) {

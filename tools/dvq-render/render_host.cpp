@@ -6,8 +6,6 @@
 
 namespace {
 
-RenderHost* activeHost = nullptr;  // the callback has no user pointer of its own
-
 bool parseWhole(const std::string& text, long& number) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -24,14 +22,13 @@ std::string normalizedName(const std::string& text) {
     return name;
 }
 
-RenderHost::RenderHost() { activeHost = this; }
+RenderHost::RenderHost() = default;
 
 RenderHost::~RenderHost() {
     if (instance) {
         stop();
         dispatch(instance, effClose);
     }
-    if (activeHost == this) activeHost = nullptr;
 }
 
 bool RenderHost::open(const std::string& modulePath) {
@@ -48,9 +45,18 @@ bool RenderHost::open(const std::string& modulePath) {
         lastError = modulePath + " gave no effect instance";
         return false;
     }
-    if (instance->numInputs < 1 || instance->numOutputs < 1 || instance->numInputs > 2 ||
-        instance->numOutputs > 2 || !(instance->flags & effFlagsCanReplacing)) {
-        lastError = modulePath + " is not a mono or stereo effect with processReplacing";
+    // The host's own record, for the callback; the AEffect's user field is
+    // the host's to use.
+    instance->user = this;
+    auto pins = [](int count, const char* what) {
+        return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+    };
+    if (instance->numInputs < 1 || instance->numOutputs < 1 || instance->numInputs > 64 ||
+        instance->numOutputs > 64 || !(instance->flags & effFlagsCanReplacing)) {
+        lastError = modulePath + " is not an effect this renderer can drive: it has " +
+                    pins(instance->numInputs, "input") + " and " + pins(instance->numOutputs, "output") +
+                    ((instance->flags & effFlagsCanReplacing) ? "" : " and no processReplacing") +
+                    "; one or two main inputs and outputs are rendered, with any further inputs fed as a side-chain";
         dispatch(instance, effClose);
         instance = nullptr;
         return false;
@@ -90,30 +96,6 @@ int RenderHost::findParameter(const std::string& text) const {
     return -1;
 }
 
-bool RenderHost::parseValue(int index, const std::string& text, float& value) {
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (!text.empty() && *end == 0) {
-        if (!(number >= 0.0 && number <= 1.0)) return false;
-        value = static_cast<float>(number);
-        return true;
-    }
-    // A word: the value whose display text it is, in the module's own words.
-    const float previous = parameter(index);
-    const std::string wanted = normalizedName(text);
-    bool found = false;
-    for (float candidate : {0.0f, 0.5f, 1.0f}) {
-        setParameter(index, candidate);
-        if (normalizedName(parameterDisplay(index)) == wanted) {
-            value = candidate;
-            found = true;
-            break;
-        }
-    }
-    setParameter(index, previous);
-    return found;
-}
-
 void RenderHost::selectProgram(int program) {
     dispatch(instance, effBeginSetProgram);
     dispatch(instance, effSetProgram, 0, program);
@@ -129,6 +111,11 @@ void RenderHost::start(double sampleRate, int blockSize) {
     block = blockSize;
     dispatch(instance, effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     dispatch(instance, effSetBlockSize, 0, blockSize);
+    spareOutputs.assign(instance->numOutputs > 2 ? instance->numOutputs - 2 : 0,
+                        std::vector<float>(static_cast<std::size_t>(blockSize)));
+    inputPins.assign(instance->numInputs, nullptr);
+    outputPins.assign(instance->numOutputs, nullptr);
+    for (std::size_t k = 2; k < outputPins.size(); ++k) outputPins[k] = spareOutputs[k - 2].data();
     dispatch(instance, effMainsChanged, 0, 1);
     dispatch(instance, effStartProcess);
     running = true;
@@ -141,19 +128,33 @@ void RenderHost::stop() {
     running = false;
 }
 
-void RenderHost::process(float** inputs, float** outputs, int frames) {
-    instance->processReplacing(instance, inputs, outputs, frames);
+void RenderHost::process(float* const* inputs, float* const* outputs, int frames) {
+    // Main pins first; side-chain pins take the main input, channel by channel.
+    for (std::size_t k = 0; k < inputPins.size(); ++k) inputPins[k] = inputs[k % 2];
+    for (std::size_t k = 0; k < outputPins.size() && k < 2; ++k) outputPins[k] = outputs[k];
+    instance->processReplacing(instance, inputPins.data(), outputPins.data(), frames);
 }
 
-VstIntPtr VSTCALLBACK RenderHost::hostCallback(AEffect* /*effect*/, VstInt32 opcode, VstInt32 /*index*/,
+bool RenderHost::takeIoChanged() {
+    const bool changed = ioChanged;
+    ioChanged = false;
+    return changed;
+}
+
+VstIntPtr VSTCALLBACK RenderHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 /*index*/,
                                                VstIntPtr /*value*/, void* ptr, float /*opt*/) {
+    // Null while the entry point is still creating the instance.
+    RenderHost* host = effect ? static_cast<RenderHost*>(effect->user) : nullptr;
     switch (opcode) {
         case audioMasterVersion:
             return kVstVersion;
         case audioMasterGetSampleRate:
-            return activeHost ? static_cast<VstIntPtr>(activeHost->rate) : 44100;
+            return host ? static_cast<VstIntPtr>(host->rate) : 44100;
         case audioMasterGetBlockSize:
-            return activeHost ? activeHost->block : 512;
+            return host ? host->block : 512;
+        case audioMasterIOChanged:
+            if (host) host->ioChanged = true;
+            return 1;
         case audioMasterGetVendorString:
             if (ptr) std::strcpy(static_cast<char*>(ptr), "Gmk-5804-DVQ tools");
             return 1;

@@ -32,19 +32,26 @@ public:
     int findProgram(const std::string& text) const;
     // By index or by name (case-insensitive, trailing spaces ignored); -1 if none.
     int findParameter(const std::string& text) const;
-    // A number from 0 to 1, or a word the parameter displays at 0, 0.5 or 1
-    // ("on", "limit", "left", ...). False if the text is neither.
-    bool parseValue(int index, const std::string& text, float& value);
-
     void selectProgram(int program);
     void setParameter(int index, float value);
     float parameter(int index) const;
 
+    // Pins beyond the first two inputs are a side-chain; the render feeds
+    // them with the main input. Outputs beyond two are left unread.
+    int sideChainInputs() const { return instance->numInputs > 2 ? instance->numInputs - 2 : 0; }
+
     // Announces rate and block size, then switches the instance on.
     void start(double sampleRate, int blockSize);
     void stop();
-    // One block; inputs[0] == inputs[1] for a mono signal.
-    void process(float** inputs, float** outputs, int frames);
+    // One block of at most the announced size: main inputs and outputs, one
+    // or two of each as the module has; inputs[0] == inputs[1] for a mono
+    // signal into a stereo module.
+    void process(float* const* inputs, float* const* outputs, int frames);
+    // The delay the module announces now; some announce it only once they
+    // have processed audio, or change it and say so (audioMasterIOChanged).
+    int latency() const { return instance->initialDelay > 0 ? instance->initialDelay : 0; }
+    // True once after the module said its inputs, outputs or delay changed.
+    bool takeIoChanged();
 
     double sampleRate() const { return rate; }
     int blockSize() const { return block; }
@@ -55,6 +62,9 @@ private:
 
     PluginModule module;
     AEffect* instance = nullptr;
+    std::vector<float*> inputPins, outputPins;
+    std::vector<std::vector<float>> spareOutputs;
+    bool ioChanged = false;
     std::string lastError;
     double rate = 44100.0;
     int block = 512;

@@ -1,34 +1,28 @@
 #include "render_job.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <system_error>
 
-#include "audio_files.h"
 #include "demo_signal.h"
 #include "level_plot.h"
-#include "level_statistics.h"
+#include "module_locator.h"
+#include "parameter_values.h"
+#include "progress.h"
 #include "render_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDemoProgram = "Hard n Dry";
 constexpr double kDemoSeconds = 10.0;
 constexpr int kDemoRate = 44100;
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "dvq-render: %s\n", message.c_str());
-    return 2;
-}
+constexpr double kLongestLatencySeconds = 10.0;  // a longer announced delay is not compensated
+constexpr int kLatencyProbeBlocks = 8;          // some modules announce their delay only once running
 
 std::string trimmed(const std::string& text) {
     std::size_t start = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
@@ -36,12 +30,28 @@ std::string trimmed(const std::string& text) {
 }
 
 bool samePath(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return false;
     std::error_code error;
-    if (fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
+    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
     return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
-std::string defaultModule() { return DVQ_DEFAULT_MODULE; }
+std::string modulePath(const RenderSettings& settings) {
+    return settings.plugin.empty() ? defaultModulePath() : modulePathArgument(settings.plugin);
+}
+
+// "0:01.207": where in a file something happened.
+std::string timeStamp(std::int64_t frames, int rate) {
+    const double seconds = rate > 0 ? double(frames) / rate : 0.0;
+    const long whole = static_cast<long>(seconds);
+    const int millis = static_cast<int>(std::lround((seconds - whole) * 1000.0)) % 1000;
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof(text), "%ld:%02ld:%02ld.%03d", whole / 3600, whole / 60 % 60, whole % 60, millis);
+    else
+        std::snprintf(text, sizeof(text), "%ld:%02ld.%03d", whole / 60, whole % 60, millis);
+    return text;
+}
 
 // "Reduction 57.7 %, Comp, ..." as the module displays it.
 std::string settingsText(const RenderHost& host) {
@@ -55,44 +65,105 @@ std::string settingsText(const RenderHost& host) {
     return text;
 }
 
-// The make-up gain our plug-in applies, so that the reduction it shows is
-// the detector's alone; other modules are compared output to input.
-double makeupDb(const RenderHost& host) {
-    if (host.effect()->uniqueID != fourCharCode("GmDv")) return 0.0;
-    const double g = host.parameter(1);
-    return 20.0 * std::log10(1.0 + 100.0 * g * g * g);
+std::string encodingName(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16:
+            return "16-bit PCM";
+        case SF_FORMAT_PCM_24:
+            return "24-bit PCM";
+        case SF_FORMAT_FLOAT:
+            return "32-bit float";
+        case SF_FORMAT_VORBIS:
+            return "Vorbis";
+        case SF_FORMAT_OPUS:
+            return "Opus";
+        case SF_FORMAT_MPEG_LAYER_III:
+            return "MP3";
+        default:
+            return "encoded";
+    }
 }
 
-class Progress {
+bool configureModule(RenderHost& host, const RenderSettings& settings, RenderResult& result, std::string& error) {
+    if (!settings.program.empty()) {
+        const int program = host.findProgram(settings.program);
+        if (program < 0) {
+            error = "no program '" + settings.program + "' in the module (see --list)";
+            return false;
+        }
+        host.selectProgram(program);
+    }
+    for (const auto& [name, text] : settings.parameters) {
+        const int index = host.findParameter(name);
+        if (index < 0) {
+            error = "no parameter '" + name + "' in the module (see --list)";
+            return false;
+        }
+        float value = 0.0f;
+        if (!parseParameterValue(host, index, text, value, error)) return false;
+        host.setParameter(index, value);
+        const std::string note = switchRuleNote(host, index, value);
+        if (!note.empty()) result.notes.push_back(note);
+    }
+    return true;
+}
+
+// The output frames of a render, each written with the input frame it came
+// from once the module's delay is known.
+class AlignedWriter {
 public:
-    explicit Progress(bool shown) : shown(shown && isatty(STDERR_FILENO)) {}
-    ~Progress() {
-        if (drawn) std::fprintf(stderr, "\r%60s\r", "");
+    AlignedWriter(AudioOutput& output, LevelStatistics& levels, int channels)
+        : output(output), levels(levels), channels(channels) {}
+
+    void addInput(const float* interleaved, std::int64_t frames) {
+        pendingInput.insert(pendingInput.end(), interleaved, interleaved + frames * channels);
+        inputFrames += frames;
     }
-    void update(double fraction) {
-        if (!shown) return;
-        const int percent = static_cast<int>(fraction * 100.0);
-        if (percent == lastPercent) return;
-        lastPercent = percent;
-        const int filled = percent * 40 / 100;
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", 40 - filled,
-                     "", percent);
-        std::fflush(stderr);
-        drawn = true;
+    // Output frames; held back until the delay is set.
+    bool addOutput(const float* interleaved, std::int64_t frames, std::string& error) {
+        if (!delayKnown) {
+            held.insert(held.end(), interleaved, interleaved + frames * channels);
+            return true;
+        }
+        return emit(interleaved, frames, error);
     }
+    bool setDelay(std::int64_t frames, std::string& error) {
+        delayKnown = true;
+        toSkip = frames;
+        const std::vector<float> waiting = std::move(held);
+        held.clear();
+        return emit(waiting.data(), static_cast<std::int64_t>(waiting.size()) / channels, error);
+    }
+    bool delaySet() const { return delayKnown; }
+    bool complete() const { return delayKnown && writtenFrames >= inputFrames; }
+    std::int64_t written() const { return writtenFrames; }
+    std::int64_t read() const { return inputFrames; }
 
 private:
-    bool shown, drawn = false;
-    int lastPercent = -1;
+    bool emit(const float* interleaved, std::int64_t frames, std::string& error) {
+        const std::int64_t dropped = std::min(toSkip, frames);
+        toSkip -= dropped;
+        const std::int64_t count = std::min(frames - dropped, inputFrames - writtenFrames);
+        if (count <= 0) return true;
+        const float* out = interleaved + dropped * channels;
+        matching.assign(pendingInput.begin(), pendingInput.begin() + count * channels);
+        pendingInput.erase(pendingInput.begin(), pendingInput.begin() + count * channels);
+        levels.add(matching.data(), out, count);
+        writtenFrames += count;
+        return output.write(out, count, error);
+    }
+
+    AudioOutput& output;
+    LevelStatistics& levels;
+    int channels;
+    std::deque<float> pendingInput;  // input frames whose output has not been written
+    std::vector<float> held, matching;
+    std::int64_t inputFrames = 0, writtenFrames = 0, toSkip = 0;
+    bool delayKnown = false;
 };
 
-void onInterrupt(int signal) {
-    AudioOutput::discardPendingOnSignal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
+}  // namespace
 
-// Writes the demo programme as a float WAV file.
 bool writeDemoInput(const std::string& path, std::string& error) {
     const StereoSignal demo = synthesizeDemo(kDemoRate, kDemoSeconds);
     std::vector<float> interleaved(demo.left.size() * 2);
@@ -100,160 +171,205 @@ bool writeDemoInput(const std::string& path, std::string& error) {
         interleaved[2 * i] = demo.left[i];
         interleaved[2 * i + 1] = demo.right[i];
     }
+    OutputDestination destination;
     AudioOutput file;
-    return file.create(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, kDemoRate, error) &&
+    OutputEncoding encoding;
+    encoding.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    return destination.prepare(path, false, error) && file.create(destination, encoding, 2, kDemoRate, error) &&
            file.write(interleaved.data(), static_cast<sf_count_t>(demo.left.size()), error) && file.commit(error);
 }
 
-bool configureModule(RenderHost& host, const RenderOptions& options, std::string& error) {
-    if (!options.program.empty()) {
-        const int program = host.findProgram(options.program);
-        if (program < 0) {
-            error = "no program '" + options.program + "' in the module (see --list)";
-            return false;
-        }
-        host.selectProgram(program);
+bool prepareJob(RenderJob& job, const RenderSettings& settings, std::string& error) {
+    if (samePath(job.input, job.output)) {
+        error = "the output " + job.output + " would overwrite the input";
+        return false;
     }
-    for (const auto& [name, text] : options.settings) {
-        const int index = host.findParameter(name);
-        if (index < 0) {
-            error = "no parameter '" + name + "' in the module (see --list)";
-            return false;
-        }
-        float value = 0.0f;
-        if (!host.parseValue(index, text, value)) {
-            error = "value '" + text + "' for " + trimmed(host.parameterName(index)) +
-                    " is neither a number from 0 to 1 nor one of its readings";
-            return false;
-        }
-        host.setParameter(index, value);
+    if (!job.destination.prepare(job.output, settings.noClobber, error)) return false;
+    if (!job.destination.isStandardOutput() && samePath(job.input, job.destination.target())) {
+        error = "the output " + job.output + " would overwrite the input";
+        return false;
     }
-    return true;
+    if (job.plot.empty()) return true;
+    if (samePath(job.plot, job.input) || samePath(job.plot, job.output)) {
+        error = "the plot " + job.plot + " would overwrite an audio file";
+        return false;
+    }
+    return checkPlotPath(job.plot, error) && OutputDestination().prepare(job.plot, settings.noClobber, error);
 }
 
-}  // namespace
-
-void removeOutputOnInterrupt() {
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-}
-
-int listModule(const RenderOptions& options) {
-    RenderHost host;
-    const std::string module = options.plugin.empty() ? defaultModule() : options.plugin;
-    if (!host.open(module)) return fail(host.error());
-    std::printf("programs\n");
-    for (int p = 0; p < host.numPrograms(); ++p) std::printf("  %2d  %s\n", p, trimmed(host.programName(p)).c_str());
-    std::printf("parameters\n");
-    for (int i = 0; i < host.numParameters(); ++i)
-        std::printf("  %2d  %-22s %-8s %s\n", i, trimmed(host.parameterName(i)).c_str(),
-                    trimmed(host.parameterDisplay(i)).c_str(), trimmed(host.parameterLabel(i)).c_str());
-    return 0;
-}
-
-int runRender(RenderOptions options) {
-    std::string error;
-    if (options.blockSize < 1 || options.blockSize > 65536) return fail("--block takes 1 to 65536 frames");
-
-    if (options.input.empty()) {
-        std::error_code made;
-        fs::create_directories(options.outputDir, made);
-        options.input = (fs::path(options.outputDir) / "demo-in.wav").string();
-        options.output = (fs::path(options.outputDir) / "demo-out.wav").string();
-        if (options.plot.empty()) options.plot = (fs::path(options.outputDir) / "demo-plot.png").string();
-        if (options.program.empty()) options.program = kDemoProgram;
-        if (!writeDemoInput(options.input, error)) return fail(error);
-    }
-
-    int format = 0;
-    if (!AudioOutput::formatFor(options.output, options.format, format, error)) return fail(error);
-    if (samePath(options.input, options.output)) return fail("the output would overwrite the input");
-    if (!options.plot.empty() && (samePath(options.plot, options.input) || samePath(options.plot, options.output)))
-        return fail("the plot would overwrite an audio file");
+bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& result, Progress& progress,
+               int progressSlot, std::string& error) {
+    const auto started = std::chrono::steady_clock::now();
+    result.input = job.input;
+    result.output = job.output;
+    result.plot = job.plot;
+    const std::string inputName = job.input == "-" ? "standard input" : job.input;
 
     AudioInput input;
-    if (!input.open(options.input, error)) return fail(error);
-    const int channels = input.channels();
-    if (channels < 1 || channels > 2)
-        return fail(options.input + " has " + std::to_string(channels) + " channels; mono and stereo are rendered");
+    if (!input.open(job.input, settings.raw, error)) return false;
+    const int channels = input.channels(), rate = input.sampleRate();
+    if (channels < 1 || channels > 2) {
+        error = inputName + " has " + std::to_string(channels) + " channels; mono and stereo are rendered";
+        return false;
+    }
+    result.channels = channels;
+    result.sampleRate = rate;
+
+    OutputEncoding encoding;
+    if (!AudioOutput::encodingFor(job.output, settings.outputType, settings.format, input.format(), 0, encoding,
+                                  error))
+        return false;
+    const std::int64_t announced = input.announcedFrames();
+    const std::int64_t estimate =
+        announced < 0 ? -1 : announced * channels * AudioOutput::bytesPerSample(encoding.format);
+    if (!AudioOutput::encodingFor(job.output, settings.outputType, settings.format, input.format(), estimate,
+                                  encoding, error))
+        return false;
+    encoding.dither = settings.dither;
 
     RenderHost host;
-    const std::string module = options.plugin.empty() ? defaultModule() : options.plugin;
-    if (!host.open(module)) return fail(host.error());
-    if (channels == 2 && (host.effect()->numInputs < 2 || host.effect()->numOutputs < 2))
-        return fail("a stereo file needs a module with two inputs and two outputs");
-    if (!configureModule(host, options, error)) return fail(error);
+    const std::string module = modulePath(settings);
+    if (!host.open(module)) {
+        error = host.error();
+        return false;
+    }
+    AEffect* effect = host.effect();
+    const int mainInputs = std::min(effect->numInputs, 2), mainOutputs = std::min(effect->numOutputs, 2);
+    if (channels == 2 && (mainInputs < 2 || mainOutputs < 2)) {
+        error = "a stereo file needs a module with two inputs and two outputs; " + module + " has " +
+                std::to_string(effect->numInputs) + " input" + (effect->numInputs == 1 ? "" : "s") + " and " +
+                std::to_string(effect->numOutputs) + " output" + (effect->numOutputs == 1 ? "" : "s");
+        return false;
+    }
+    if (!configureModule(host, settings, result, error)) return false;
+    result.ourModule = isOurModule(host);
+    result.makeupDb = result.ourModule ? makeupGainDb(host.parameter(1)) : 0.0;
+    result.sideChainInputs = host.sideChainInputs();
 
     AudioOutput output;
-    if (!output.create(options.output, format, channels, input.sampleRate(), error)) return fail(error);
+    if (!output.create(job.destination, encoding, channels, rate, error)) return false;
+    output.setTags(input.tags());
 
-    const int block = options.blockSize;
-    host.start(input.sampleRate(), block);
-    const int latency = std::max(0, host.effect()->initialDelay);  // output lags input by this much
+    result.levels = std::make_unique<LevelStatistics>(rate, channels, result.makeupDb, settings.truePeak);
+    LevelStatistics& levels = *result.levels;
+    AlignedWriter writer(output, levels, channels);
 
-    std::vector<float> interleaved(static_cast<std::size_t>(block) * channels);
-    std::vector<float> written(static_cast<std::size_t>(block) * channels);
+    const int block = settings.blockSize;
+    host.start(rate, block);
+    std::vector<float> interleaved(static_cast<std::size_t>(block) * channels), produced(interleaved.size());
     std::vector<float> inLeft(block), inRight(block), outLeft(block), outRight(block);
     float* inputs[2] = {inLeft.data(), channels == 2 ? inRight.data() : inLeft.data()};
     float* outputs[2] = {outLeft.data(), outRight.data()};
-    std::deque<float> pendingInput;  // input frames whose output has not come out yet
+    const std::int64_t probeFrames = std::int64_t(kLatencyProbeBlocks) * block;
+    const std::int64_t longestLatency = static_cast<std::int64_t>(kLongestLatencySeconds * rate);
+    std::int64_t processed = 0;
+    bool ended = false, latencyChangeReported = false;
 
-    LevelStatistics levels(input.sampleRate(), channels, makeupDb(host));
-    Progress progress(!options.quiet);
-    const sf_count_t totalFrames = input.frames();
-    sf_count_t writtenFrames = 0, skipped = 0;
-    const auto started = std::chrono::steady_clock::now();
+    auto settleLatency = [&]() {
+        std::int64_t latency = host.latency();
+        host.takeIoChanged();
+        if (latency > longestLatency) {
+            result.warnings.push_back("the module announces a delay of " + std::to_string(latency) +
+                                      " frames, over " + Progress::clockText(kLongestLatencySeconds) +
+                                      "; it is not compensated");
+            latency = 0;
+        }
+        result.latency = static_cast<int>(latency);
+        return writer.setDelay(latency, error);
+    };
 
-    // Every block is processed whole; past the end of the file the input is
-    // zeros, which also brings out what the module's latency holds back.
-    while (writtenFrames < totalFrames) {
-        const sf_count_t got = std::max<sf_count_t>(0, input.read(interleaved.data(), block));
-        std::fill(interleaved.begin() + got * channels, interleaved.end(), 0.0f);
-        for (int f = 0; f < block; ++f) {
+    for (;;) {
+        int frames = block;
+        if (!ended) {
+            const sf_count_t got = input.read(interleaved.data(), block);
+            if (got > 0) {
+                frames = static_cast<int>(got);
+                writer.addInput(interleaved.data(), got);
+            } else {
+                ended = true;
+                if (!input.decoderError().empty())
+                    result.warnings.push_back(inputName + ": " + input.decoderError() + "; audio ended at " +
+                                              timeStamp(writer.read(), rate) + " and was rendered up to there");
+            }
+        }
+        if (ended) {
+            // Past the end the input is silence, which brings out what the
+            // module's delay holds back.
+            if (!writer.delaySet() && !settleLatency()) return false;
+            if (writer.complete()) break;
+            std::fill(interleaved.begin(), interleaved.end(), 0.0f);
+        }
+        for (int f = 0; f < frames; ++f) {
             inLeft[f] = interleaved[f * channels];
             if (channels == 2) inRight[f] = interleaved[f * channels + 1];
         }
-        pendingInput.insert(pendingInput.end(), interleaved.begin(), interleaved.begin() + got * channels);
-        host.process(inputs, outputs, block);
-
-        const int first = static_cast<int>(std::min<sf_count_t>(latency - skipped, block));
-        skipped += first;
-        const int count = static_cast<int>(std::min<sf_count_t>(block - first, totalFrames - writtenFrames));
-        for (int f = 0; f < count; ++f) {
-            written[f * channels] = outLeft[first + f];
-            if (channels == 2) written[f * channels + 1] = outRight[first + f];
+        host.process(inputs, outputs, frames);
+        processed += frames;
+        for (int f = 0; f < frames; ++f) {
+            produced[f * channels] = outLeft[f];
+            if (channels == 2) produced[f * channels + 1] = outRight[f];
         }
-        const std::vector<float> matchingInput(pendingInput.begin(), pendingInput.begin() + count * channels);
-        pendingInput.erase(pendingInput.begin(), pendingInput.begin() + count * channels);
-        levels.add(matchingInput.data(), written.data(), count);
-        if (count > 0 && !output.write(written.data(), count, error)) return fail(error);
-        writtenFrames += count;
-        progress.update(double(writtenFrames) / double(totalFrames));
+        if (!writer.addOutput(produced.data(), frames, error)) return false;
+        if (!writer.delaySet() && processed >= probeFrames && !settleLatency()) return false;
+        if (writer.delaySet() && host.takeIoChanged() && host.latency() != result.latency && !latencyChangeReported) {
+            latencyChangeReported = true;
+            result.warnings.push_back("the module changed its delay from " + std::to_string(result.latency) +
+                                      " to " + std::to_string(host.latency()) + " frames at " +
+                                      timeStamp(writer.written(), rate) + "; the output stays aligned to the first");
+        }
+        progress.update(progressSlot, writer.written(), announced, rate);
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     host.stop();
     levels.finish();
-    if (!output.commit(error)) return fail(error);
+    result.frames = writer.written();
+    result.effectName = trimmed(dispatchText(effect, effGetEffectName));
+    result.programName = trimmed(host.currentProgramName());
+    result.settingsText = settingsText(host);
+    result.container = output.containerName();
+    result.encoding = encodingName(encoding.format);
+    if (!output.commit(error)) return false;
 
-    const std::string settings = settingsText(host);
-    const std::string programName = trimmed(host.currentProgramName());
-    if (!options.plot.empty()) {
-        const std::string title = trimmed(dispatchText(host.effect(), effGetEffectName)) + ": " + programName;
-        const std::string subtitle = settings + "   (" + fs::path(options.input).filename().string() + ")";
-        if (!writeLevelPlot(options.plot, title, subtitle, levels.windows(), levels.windowSeconds(), error))
-            return fail(error);
+    if (result.frames == 0) result.warnings.push_back(inputName + " holds no audio; " + job.output + " is empty");
+    const bool integerOutput = result.encoding.find("PCM") != std::string::npos;
+    if (levels.input().nonFiniteSamples() > 0)
+        result.warnings.push_back(inputName + " holds " + std::to_string(levels.input().nonFiniteSamples()) +
+                                  " non-finite samples (NaN or infinity); the levels leave them out");
+    if (levels.output().nonFiniteSamples() > 0)
+        result.warnings.push_back(job.output + (integerOutput ? " would hold " : " holds ") +
+                                  std::to_string(levels.output().nonFiniteSamples()) +
+                                  " non-finite samples (NaN or infinity)" +
+                                  (integerOutput ? ", written as 0" : ""));
+
+    if (!job.plot.empty()) {
+        const std::string title = result.effectName + ": " + result.programName;
+        const std::string subtitle =
+            result.settingsText + "   (" + (job.input == "-" ? "stdin" : fs::path(job.input).filename().string()) + ")";
+        if (!writeLevelPlot(job.plot, title, subtitle, levels.windows(), levels.windowSeconds(), error)) return false;
     }
+    result.elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    progress.finishJob(progressSlot);
+    return true;
+}
 
-    const double seconds = double(totalFrames) / input.sampleRate();
-    std::printf("%s -> %s (%s, %d Hz, %.2f s)\n", options.input.c_str(), options.output.c_str(),
-                channels == 2 ? "stereo" : "mono", input.sampleRate(), seconds);
-    std::printf("program    %s\n", programName.c_str());
-    std::printf("settings   %s\n", settings.c_str());
-    std::printf("input      peak %.1f dBFS, RMS %.1f dBFS\n", levels.inputPeakDb(), levels.inputRmsDb());
-    std::printf("output     peak %.1f dBFS, RMS %.1f dBFS\n", levels.outputPeakDb(), levels.outputRmsDb());
-    std::printf("reduction  deepest %.1f dB\n", levels.deepestReductionDb());
-    std::printf("clipped    %lld samples\n", static_cast<long long>(levels.clippedSamples()));
-    std::printf("speed      %.1f x realtime\n", elapsed > 0.0 ? seconds / elapsed : 0.0);
-    if (!options.plot.empty()) std::printf("plot       %s\n", options.plot.c_str());
+int listModule(const RenderSettings& settings) {
+    RenderHost host;
+    const std::string module = modulePath(settings);
+    if (!host.open(module)) {
+        std::fprintf(stderr, "dvq-render: %s\n", host.error().c_str());
+        return 2;
+    }
+    std::printf("module  %s\n\nparameters\n", module.c_str());
+    for (int i = 0; i < host.numParameters(); ++i) {
+        const std::string label = trimmed(host.parameterLabel(i));
+        std::printf("  %2d  %-22s %-8s %-4s takes %s\n", i, trimmed(host.parameterName(i)).c_str(),
+                    trimmed(host.parameterDisplay(i)).c_str(), label.c_str(), acceptedValues(host, i).c_str());
+    }
+    std::printf("\nprograms\n");
+    const int current = static_cast<int>(dispatch(host.effect(), effGetProgram));
+    for (int p = 0; p < host.numPrograms(); ++p) {
+        host.selectProgram(p);
+        std::printf("  %2d  %-22s %s\n", p, trimmed(host.currentProgramName()).c_str(), settingsText(host).c_str());
+    }
+    host.selectProgram(current);
     return 0;
 }

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   libgtest-dev googletest libbenchmark-dev
-  libsndfile1-dev libcairo2-dev fonts-dejavu-core
+  libsndfile1-dev libcairo2-dev libebur128-dev
+  python3 util-linux bsdutils fonts-dejavu-core
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libxcb1-dev libx11-dev libxtst-dev
   clang libclang-rt-14-dev
