@@ -265,6 +265,8 @@ TEST_F(RenderTest, ExistingOutputsAreTreatedAsTheUserExpects) {
     chmod((dir / "locked.wav").c_str(), 0444);
     chmod(dir.c_str(), 0777);
     const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    if (!asUser.empty() && shell(asUser + "test -x \"$R\"").status != 0)
+        GTEST_SKIP() << "the renderer is not reachable by an ordinary user from here";
     const Outcome locked = shell(asUser + "\"$R\" in.wav locked.wav");
     EXPECT_EQ(locked.status, 2) << locked.err;
     EXPECT_NE(locked.err.find("Permission denied"), std::string::npos) << locked.err;

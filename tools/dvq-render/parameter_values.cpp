@@ -80,11 +80,13 @@ bool gainForDb(double db, float& value) {
     if (!(db >= 0.0 && db <= top + 0.005)) return false;
     const double linear = std::pow(10.0, db / 20.0);
     float best = std::fmin(1.0f, static_cast<float>(std::cbrt((linear - 1.0) / 100.0)));
-    for (float candidate = std::nextafter(best, 0.0f), k = 0; k < 5; ++k) {
+    // The cube root is rounded once more to float: look at the neighbours.
+    const float around = best;
+    float candidate = std::nextafter(std::nextafter(around, 0.0f), 0.0f);
+    for (int step = 0; step < 5; ++step, candidate = std::nextafter(candidate, 2.0f)) {
         if (candidate >= 0.0f && candidate <= 1.0f &&
             std::fabs(makeupGainDb(candidate) - db) < std::fabs(makeupGainDb(best) - db))
             best = candidate;
-        candidate = std::nextafter(candidate, 2.0f);
     }
     value = best;
     return true;
