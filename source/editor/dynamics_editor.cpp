@@ -1,5 +1,7 @@
 #include "editor/dynamics_editor.h"
 
+#include <mutex>
+
 #include "core/dynamics_effect.h"
 #include "editor/panel_graphics.h"
 
@@ -10,6 +12,11 @@ const float DynamicsEditor::EditorDefaults[8] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0
 namespace {
 
 ERect editorRect = {0, 0, DynamicsEditor::kHeight, DynamicsEditor::kWidth};
+// Guards what all editors share: the count, the window class, the graphics
+// and the backend's window lists. Effects on different host threads open
+// and close at once; nothing holding it calls the host or waits for a thread
+// that does.
+std::mutex editorsMutex;
 int openEditors = 0;  // editor windows open in the process
 
 }  // namespace
@@ -21,7 +28,10 @@ DynamicsEditor::DynamicsEditor(DynamicsEffect* effect) : AEffEditor(effect), plu
     engine.mapParameters();
 }
 
-int DynamicsEditor::openEditorCount() { return openEditors; }
+int DynamicsEditor::openEditorCount() {
+    std::lock_guard<std::mutex> lock(editorsMutex);
+    return openEditors;
+}
 
 bool DynamicsEditor::getRect(ERect** rect) {
     if (!rect) return false;
@@ -30,11 +40,25 @@ bool DynamicsEditor::getRect(ERect** rect) {
 }
 
 bool DynamicsEditor::open(void* parent) {
-    if (windowOpen == 1) return true;
+    if (windowOpen == 1) {
+        if (hostCalls.load() > 0) {  // the window may be under a running handler
+            deferredParent = parent;
+            deferred = parent == systemWindow ? kNothingDeferred : kReopenDeferred;
+            return true;
+        }
+        if (parent == systemWindow) return true;
+        closeWindow();  // a new window in the new parent
+    }
+    return openWindow(parent);
+}
+
+bool DynamicsEditor::openWindow(void* parent) {
+    std::lock_guard<std::mutex> lock(editorsMutex);
     WindowSystem& ws = windowSystem();
     systemWindow = parent;
+    reportsAtOnce = ws.messagesArriveOnHostThread();
     redrawMask.store(kRedrawEverything, std::memory_order_relaxed);
-    if (++openEditors == 1) ws.registerWindowClass();
+    SurfaceHandle reference = nullptr;
 
     // Any refusal undoes what was made so far and reports the editor closed.
     auto giveUp = [&](SurfaceHandle reference) {
@@ -45,6 +69,7 @@ bool DynamicsEditor::open(void* parent) {
         backDC = nullptr;
         backBitmap = nullptr;
         window = nullptr;
+        systemWindow = nullptr;
         if (--openEditors == 0) {
             freeGraphics();
             ws.unregisterWindowClass();
@@ -52,24 +77,43 @@ bool DynamicsEditor::open(void* parent) {
         return false;
     };
 
-    window = ws.createChildWindow(parent, kWidth, kHeight);
-    if (!window) return giveUp(nullptr);
-    ws.attachEditor(window, this);
-    SurfaceHandle reference = ws.windowSurface(window);
-    if (!reference) return giveUp(nullptr);
-    if (openEditors == 1) loadGraphics(window);
-    backDC = ws.createMemorySurface(reference);
-    backBitmap = ws.createBitmap(reference, kWidth, kHeight);
-    if (!backDC || !backBitmap) return giveUp(reference);
-    ws.selectBitmap(backDC, backBitmap);
-    timerId = ws.setTimer(window, kTimerId, kTimerMilliseconds);
-    if (timerId == 0) return giveUp(reference);
-    ws.releaseWindowSurface(window, reference);
+    // So does an exception (memory running out in a backend, say): nothing
+    // is left behind and the host hears that the editor did not open.
+    try {
+        if (++openEditors == 1) ws.registerWindowClass();
+        window = ws.createChildWindow(parent, kWidth, kHeight);
+        if (!window) return giveUp(nullptr);
+        ws.attachEditor(window, this);
+        reference = ws.windowSurface(window);
+        if (!reference) return giveUp(nullptr);
+        if (openEditors == 1) loadGraphics(window);
+        backDC = ws.createMemorySurface(reference);
+        backBitmap = ws.createBitmap(reference, kWidth, kHeight);
+        if (!backDC || !backBitmap) return giveUp(reference);
+        ws.selectBitmap(backDC, backBitmap);
+        timerId = ws.setTimer(window, kTimerId, kTimerMilliseconds);
+        if (timerId == 0) return giveUp(reference);
+        ws.releaseWindowSurface(window, reference);
+    } catch (...) {
+        return giveUp(reference);
+    }
     windowOpen = 1;
     return true;
 }
 
+// On the host's thread: the last changes reach the host before the window goes.
 void DynamicsEditor::close() {
+    if (hostCalls.load() > 0) {  // inside the editor's own call to the host
+        if (windowOpen == 1) deferred = kCloseDeferred;
+        return;
+    }
+    deliverReports();
+    deferred = kNothingDeferred;  // whatever the host asked meanwhile, this closes
+    closeWindow();
+}
+
+void DynamicsEditor::closeWindow() {
+    std::lock_guard<std::mutex> lock(editorsMutex);
     if (windowOpen != 1) return;
     WindowSystem& ws = windowSystem();
     windowOpen = 0;
@@ -80,6 +124,7 @@ void DynamicsEditor::close() {
     window = nullptr;
     backDC = nullptr;
     backBitmap = nullptr;
+    systemWindow = nullptr;
     if (mode == kDragging) mode = kIdle;  // no button is held in the next window
     if (--openEditors == 0) {
         freeGraphics();
@@ -87,8 +132,56 @@ void DynamicsEditor::close() {
     }
 }
 
+void DynamicsEditor::idle() {
+    deliverReports();
+    performDeferred();
+}
+
+void DynamicsEditor::reportToHost(int parameter) {
+    hostCalls.fetch_add(1);
+    plugin->setParameterFromEditor(parameter, plugin->dynamicsEngine().parameter(parameter), 3);
+    hostCalls.fetch_sub(1);
+}
+
+// Each pending parameter once, with its latest value: a drag between two
+// idles reaches the host as its newest position.
+void DynamicsEditor::deliverReports() {
+    std::uint32_t bits = unreported.exchange(0, std::memory_order_acquire);
+    for (int parameter = 0; bits != 0; ++parameter, bits >>= 1)
+        if (bits & 1u) reportToHost(parameter);
+}
+
+bool DynamicsEditor::performDeferred() {
+    if (hostCalls.load() > 0) return false;  // an outer call performs it
+    switch (deferred.exchange(kNothingDeferred)) {
+        case kCloseDeferred:
+            close();
+            return true;
+        case kReopenDeferred: {
+            closeWindow();
+            openWindow(deferredParent.load());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Where messages arrive on the host's thread, a close the host asked for
+// while the message was handled happens once the handling is over; the
+// window it was for is gone, so no default handling follows.
 bool DynamicsEditor::handleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                                    std::intptr_t& result) {
+    const bool handled = dispatchMessage(message, wParam, lParam, result);
+    if (reportsAtOnce && deferred.load() != kNothingDeferred && performDeferred()) {
+        result = 0;
+        return true;
+    }
+    return handled;
+}
+
+bool DynamicsEditor::dispatchMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                                     std::intptr_t& result) {
     WindowSystem& ws = windowSystem();
     switch (message) {
         case kMessagePaint: {

@@ -1,6 +1,14 @@
 // The plug-in's own editor: a fixed 226 x 300 panel drawn from bitmaps into
 // a back buffer and refreshed by its own 30 ms timer. This object exists for
 // the whole life of its effect; its window comes and goes with open/close.
+//
+// The editor calls the host only on a thread the host gave it. Where window
+// messages arrive on the host's thread (Win32), a commit is reported at once;
+// where they arrive on a thread of the editor's own (X11), the value goes to
+// the engine at once and its report to the host waits, as a pending bit, for
+// the next idle() or close() on the host's thread. A host that closes or
+// reopens the editor from inside one of those reports has that done when the
+// editor's own call returns, never under a running handler.
 #pragma once
 
 #include <atomic>
@@ -31,8 +39,11 @@ public:
     // Opens the panel inside the host's window; false, with nothing left
     // behind, when the window system refuses a window, surface or timer.
     bool open(void* parent) override;
+    // Opened again with another parent, the panel moves there.
     void close() override;
-    void idle() override {}  // all periodic work runs from the editor's own timer
+    // Delivers the pending reports to the host; drawing runs from the
+    // editor's own timer and needs no idle.
+    void idle() override;
 
     // The window procedure: true with result when handled here, false when
     // the platform's default handling applies.
@@ -43,6 +54,9 @@ public:
     std::uint32_t pendingRedraws() const { return redrawMask.load(std::memory_order_relaxed); }
     // Takes every pending request at once, leaving none.
     std::uint32_t takeRedrawRequests() { return redrawMask.exchange(0, std::memory_order_relaxed); }
+
+    // Parameters changed in the editor whose report to the host is pending, one bit each.
+    std::uint32_t unreportedParameters() const { return unreported.load(std::memory_order_relaxed); }
 
     bool isWindowOpen() const { return windowOpen == 1; }
     WindowHandle windowHandle() const { return window; }
@@ -57,6 +71,17 @@ public:
     static int openEditorCount();
 
 private:
+    enum Deferred : int { kNothingDeferred, kCloseDeferred, kReopenDeferred };
+
+    bool openWindow(void* parent);
+    void closeWindow();
+    bool dispatchMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
+    // Reports the engine's value of a parameter to the host, on the host's thread.
+    void reportToHost(int parameter);
+    void deliverReports();
+    // A close or reopen asked for during a host call, once none is running.
+    bool performDeferred();
+
     // Timer tick: the knob-drag step, then one frame.
     void onTimer();
     void redrawNow();
@@ -93,6 +118,15 @@ private:
     std::int32_t outShown = 189, outFall = 0;  // one below the lowest mark: the first frame draws the marks
     // Read by the thread that runs the window procedure where the platform has one.
     std::atomic<std::int32_t> windowOpen{0};
+    // Whether commits are reported from the window procedure; set at open,
+    // before any message arrives.
+    bool reportsAtOnce = true;
+    // Written by the window's thread, taken whole by the host's thread.
+    std::atomic<std::uint32_t> unreported{0};
+    // Host calls the editor is making now; a close meanwhile is deferred.
+    std::atomic<int> hostCalls{0};
+    std::atomic<int> deferred{kNothingDeferred};
+    std::atomic<void*> deferredParent{nullptr};
 };
 
 }  // namespace dvq

@@ -17,6 +17,7 @@ HeadlessWindowSystem::HeadlessWindowSystem() = default;
 HeadlessWindowSystem::~HeadlessWindowSystem() = default;
 
 HeadlessWindowSystem::Window* HeadlessWindowSystem::find(WindowHandle handle) const {
+    std::lock_guard<std::mutex> lock(windowsMutex);
     for (const auto& window : windows)
         if (window.get() == handle) return window.get();
     return nullptr;
@@ -36,12 +37,14 @@ void HeadlessWindowSystem::unregisterWindowClass() {
 WindowHandle HeadlessWindowSystem::createChildWindow(void* parent, int width, int height) {
     note("CreateWindow");
     if (failures.window || !registered) return nullptr;
+    std::lock_guard<std::mutex> lock(windowsMutex);
     windows.push_back(std::make_unique<Window>(parent, width, height));
     return windows.back().get();
 }
 
 void HeadlessWindowSystem::destroyWindow(WindowHandle handle) {
     note("DestroyWindow");
+    std::lock_guard<std::mutex> lock(windowsMutex);
     windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == handle; }),
                   windows.end());
 }

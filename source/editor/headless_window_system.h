@@ -4,8 +4,10 @@
 // fail as a real window system may.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ public:
         bool window = false, surface = false, bitmap = false, timer = false, graphics = false;
     } failures;
 
+    // Whether messages count as arriving on the host's thread, as on Win32;
+    // false behaves as a backend with its own event thread.
+    bool hostThreadMessages = true;
+
     HeadlessWindowSystem();
     ~HeadlessWindowSystem() override;
 
@@ -28,6 +34,7 @@ public:
     WindowHandle createChildWindow(void* parent, int width, int height) override;
     void destroyWindow(WindowHandle window) override;
     void attachEditor(WindowHandle window, DynamicsEditor* editor) override;
+    bool messagesArriveOnHostThread() const override { return hostThreadMessages; }
     SurfaceHandle windowSurface(WindowHandle window) override;
     void releaseWindowSurface(WindowHandle window, SurfaceHandle surface) override;
     std::uintptr_t setTimer(WindowHandle window, std::uintptr_t id, unsigned milliseconds) override;
@@ -55,14 +62,20 @@ public:
     // What the window shows.
     const Pixels& screen(WindowHandle window) const;
 
-    WindowHandle lastWindow() const { return windows.empty() ? nullptr : windows.back().get(); }
+    WindowHandle lastWindow() const {
+        std::lock_guard<std::mutex> lock(windowsMutex);
+        return windows.empty() ? nullptr : windows.back().get();
+    }
     int classRegistrations() const { return registrations; }
     bool classRegistered() const { return registered; }
-    std::size_t liveWindows() const { return windows.size(); }
+    std::size_t liveWindows() const {
+        std::lock_guard<std::mutex> lock(windowsMutex);
+        return windows.size();
+    }
     bool mouseCaptured() const { return captured; }
 
     // Every call made, by name, in order, and every rectangle copy, while
-    // recording is on; long runs turn it off.
+    // recording is on; long runs, and use from several threads, turn it off.
     bool recording = true;
     std::vector<std::string> calls;
     struct Blit {
@@ -81,10 +94,12 @@ private:
     }
     Window* find(WindowHandle window) const;
 
+    // Editors on several threads make and look up windows at once.
+    mutable std::mutex windowsMutex;
     std::vector<std::unique_ptr<Window>> windows;
     bool registered = false;
     int registrations = 0;
-    bool captured = false;
+    std::atomic<bool> captured{false};
 };
 
 }  // namespace dvq

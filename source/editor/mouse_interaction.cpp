@@ -18,8 +18,17 @@ bool inside(int px, int py, int x, int y, int width, int height) {
 }  // namespace
 
 void DynamicsEditor::commitValue(int parameter, float value) {
-    plugin->dynamicsEngine().storeParameter(parameter, value);
-    plugin->setParameterFromEditor(parameter, value, 3);
+    DynamicsEngine& engine = plugin->dynamicsEngine();
+    engine.storeParameter(parameter, value);
+    if (reportsAtOnce) {
+        reportToHost(parameter);
+        return;
+    }
+    // Not the host's thread: the panel and the sound follow now, the host
+    // hears of it at its next idle.
+    requestRedraw(ParameterRedrawBits[parameter]);
+    engine.mapParameters();
+    unreported.fetch_or(1u << parameter, std::memory_order_release);
 }
 
 void DynamicsEditor::showSplash(bool shown) {
@@ -79,7 +88,10 @@ void DynamicsEditor::dragStep() {
     const float delta = static_cast<float>((mouseY - dragAnchor) * kValuePerPixel);
     if (delta == 0.0f) return;
     const float old = plugin->dynamicsEngine().parameter(dragParam);
-    float next = old - delta;
+    // A host may have set any float: the drag starts from the nearest value
+    // the knob can show (0 for NaN), so it never reports NaN to the host.
+    const float start = old > 1.0f ? 1.0f : (old >= 0.0f ? old : 0.0f);
+    float next = start - delta;
     if (next < 0.0f) next = 0.0f;
     if (next > 1.0f) next = 1.0f;
     if (next == old) return;

@@ -50,6 +50,9 @@ public:
     virtual void destroyWindow(WindowHandle window) = 0;
     // Links the window to the editor whose window procedure gets its messages.
     virtual void attachEditor(WindowHandle window, DynamicsEditor* editor) = 0;
+    // Whether the window procedure runs on the thread that opened the window,
+    // the host's, so that the editor may call the host from it.
+    virtual bool messagesArriveOnHostThread() const { return true; }
 
     virtual SurfaceHandle windowSurface(WindowHandle window) = 0;  // null if none
     virtual void releaseWindowSurface(WindowHandle window, SurfaceHandle surface) = 0;

@@ -6,9 +6,12 @@
 // Each open editor gets its own connection and one event thread. That thread
 // owns the window: it turns X events into the editor's messages, ticks the
 // 30 ms timer and does all drawing, so hosts that never send effEditIdle
-// still see a live panel. The host's threads meet it only through the atomic
-// words the engine and the editor share; close stops and joins the thread
-// before anything it uses is destroyed.
+// still see a live panel. It never calls the host: its messages do not
+// arrive on the host's thread, so the editor queues its reports for idle.
+// The host's threads meet it only through the atomic words the engine and
+// the editor share; close stops and joins the thread before anything it uses
+// is destroyed, and since the thread waits on nothing of the host's, the join
+// is bounded by one event or one frame.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -38,6 +42,7 @@ public:
     WindowHandle createChildWindow(void* parent, int width, int height) override;
     void destroyWindow(WindowHandle window) override;
     void attachEditor(WindowHandle window, DynamicsEditor* editor) override { asWindow(window)->editor = editor; }
+    bool messagesArriveOnHostThread() const override { return false; }
 
     SurfaceHandle windowSurface(WindowHandle window) override { return &asWindow(window)->surface; }
     void releaseWindowSurface(WindowHandle, SurfaceHandle) override {}
@@ -77,6 +82,7 @@ private:
     void deliver(Window* window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
     void handleEvent(Window* window, const xcb_generic_event_t* event);
 
+    std::mutex windowsMutex;  // editors of different effects open and close on different threads
     std::vector<std::unique_ptr<Window>> windows;
     static thread_local Window* dispatching;  // the window whose message the event thread is handling
 };
@@ -150,6 +156,7 @@ WindowHandle X11WindowSystem::createChildWindow(void* parent, int width, int hei
     window->maxRequestBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4;
     window->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     xcb_flush(connection);
+    std::lock_guard<std::mutex> lock(windowsMutex);
     windows.push_back(std::move(window));
     return windows.back().get();
 }
@@ -165,6 +172,7 @@ void X11WindowSystem::destroyWindow(WindowHandle handle) {
     xcb_flush(connection);
     xcb_disconnect(connection);
     if (window->wake >= 0) close(window->wake);
+    std::lock_guard<std::mutex> lock(windowsMutex);
     windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; }),
                   windows.end());
 }

@@ -2,6 +2,12 @@
 // window system, including a window system that refuses.
 #include "editor_fixture.h"
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class EditorWindowTest : public EditorFixture {};
@@ -143,6 +149,145 @@ TEST_F(EditorWindowTest, FrameWithoutADeviceContextIsSkipped) {
     // The full redraw went with the skipped frame: the logo was never drawn.
     const std::uint8_t* logo = screen().at(113, 267);
     EXPECT_EQ(logo[0] | logo[1] | logo[2], 0);
+}
+
+// A host callback for in-process effects whose automation handler does what
+// a test says.
+struct AutomationHandler {
+    static std::function<void(AEffect*, VstInt32 index, float value)>& handler() {
+        static std::function<void(AEffect*, VstInt32, float)> current;
+        return current;
+    }
+    static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
+                                          float opt) {
+        if (opcode == audioMasterAutomate && handler()) handler()(effect, index, opt);
+        return opcode == audioMasterVersion ? kVstVersion : 0;
+    }
+};
+
+class EditorHostCallTest : public EditorFixture {
+protected:
+    void TearDown() override {
+        AutomationHandler::handler() = nullptr;
+        if (own) closeEffect(own);
+        EditorFixture::TearDown();
+    }
+    // An effect of its own, its editor open on the backend as it is set now.
+    dvq::DynamicsEditor* openOwn() {
+        own = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(AutomationHandler::callback));
+        EXPECT_TRUE(own->editorPanel()->open(&ownParent));
+        return own->editorPanel();
+    }
+    void dragReductionUp(dvq::DynamicsEditor* panel) {
+        dvq::WindowHandle w = panel->windowHandle();
+        windows.send(w, dvq::kMessageLeftButtonDown, 0, dvq::HeadlessWindowSystem::mousePosition(113, 66));
+        windows.send(w, dvq::kMessageMouseMove, 0, dvq::HeadlessWindowSystem::mousePosition(113, 26));
+        windows.tick(w);
+        windows.send(w, dvq::kMessageLeftButtonUp, 0, dvq::HeadlessWindowSystem::mousePosition(113, 26));
+    }
+
+    dvq::DynamicsEffect* own = nullptr;
+    int ownParent = 0;
+};
+
+// A backend with an event thread of its own: the engine takes the value at
+// once, the host hears of it at idle, or at close, each parameter once.
+TEST_F(EditorHostCallTest, OwnThreadBackendReportsAtIdle) {
+    windows.hostThreadMessages = false;
+    std::vector<std::pair<VstInt32, float>> reports;
+    dvq::DynamicsEditor* panel = openOwn();
+    AutomationHandler::handler() = [&](AEffect*, VstInt32 index, float v) { reports.push_back({index, v}); };
+    dragReductionUp(panel);
+    EXPECT_EQ(own->getParameter(0), 0.1f);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(panel->unreportedParameters(), 1u);
+    panel->idle();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_pair(VstInt32(0), 0.1f));
+    EXPECT_EQ(own->program(0).values[0], 0.1f) << "the program learns it with the host";
+    panel->idle();
+    EXPECT_EQ(reports.size(), 1u) << "reported once";
+
+    windows.send(panel->windowHandle(), dvq::kMessageLeftButtonDown, 0,
+                 dvq::HeadlessWindowSystem::mousePosition(190, 250));  // "Boost"
+    EXPECT_EQ(own->getParameter(3), 1.0f);
+    EXPECT_EQ(reports.size(), 1u);
+    panel->close();
+    ASSERT_EQ(reports.size(), 2u) << "close delivers what is pending";
+    EXPECT_EQ(reports[1], std::make_pair(VstInt32(3), 1.0f));
+}
+
+// The host closes, or moves, the editor from inside its automation handler:
+// the window outlives the handler that is running and goes right after.
+TEST_F(EditorHostCallTest, CloseFromInsideTheAutomationHandlerWaitsForItToReturn) {
+    for (bool hostThread : {true, false}) {
+        SCOPED_TRACE(hostThread ? "reported from the window procedure" : "reported at idle");
+        windows.hostThreadMessages = hostThread;
+        dvq::DynamicsEditor* panel = openOwn();
+        std::size_t windowsDuringHandler = 0;
+        AutomationHandler::handler() = [&](AEffect* effect, VstInt32, float) {
+            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+            windowsDuringHandler = windows.liveWindows();
+        };
+        const std::size_t windowsOpen = windows.liveWindows();
+        dragReductionUp(panel);
+        panel->idle();
+        EXPECT_EQ(windowsDuringHandler, windowsOpen) << "not destroyed under the running handler";
+        EXPECT_FALSE(panel->isWindowOpen());
+        EXPECT_EQ(windows.liveWindows(), windowsOpen - 1);
+        AutomationHandler::handler() = nullptr;
+        closeEffect(own);
+    }
+}
+
+TEST_F(EditorHostCallTest, ReopenInAnotherParentFromInsideTheHandlerMovesThePanel) {
+    dvq::DynamicsEditor* panel = openOwn();
+    int otherParent = 0;
+    AutomationHandler::handler() = [&](AEffect* effect, VstInt32, float) {
+        EXPECT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, &otherParent, 0.0f), 1);
+    };
+    dragReductionUp(panel);
+    AutomationHandler::handler() = nullptr;
+    EXPECT_TRUE(panel->isWindowOpen());
+    EXPECT_NE(panel->windowHandle(), nullptr);
+    EXPECT_EQ(dvq::DynamicsEditor::openEditorCount(), 2);
+    windows.tick(panel->windowHandle());
+    EXPECT_TRUE(shows(windows.screen(panel->windowHandle()), 0, 0, 226, 20, graphic(dvq::kGraphicBackground), 0, 0));
+}
+
+// Effects on several host threads open, draw and close their editors at once.
+TEST_F(EditorHostCallTest, ConcurrencyOfEditorsOnSeveralHostThreads) {
+    constexpr int kHosts = 8, kCycles = 150;
+    windows.recording = false;
+    editor()->close();
+    std::atomic<int> failures{0};
+    // Each host thread makes and deletes its own instance, as hosts that
+    // load plug-ins on several threads do.
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < kHosts; ++i)
+        hosts.emplace_back([&] {
+            auto* effectOfThread =
+                static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(AutomationHandler::callback));
+            int parentOfThread = 0;
+            dvq::DynamicsEditor* panel = effectOfThread->editorPanel();
+            for (int cycle = 0; cycle < kCycles; ++cycle) {
+                if (!panel->open(&parentOfThread)) {
+                    ++failures;
+                    continue;
+                }
+                windows.tick(panel->windowHandle());
+                panel->idle();
+                panel->close();
+            }
+            closeEffect(effectOfThread);
+        });
+    for (std::thread& host : hosts) host.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(dvq::DynamicsEditor::openEditorCount(), 0);
+    EXPECT_FALSE(windows.classRegistered());
+    EXPECT_EQ(windows.liveWindows(), 0u);
+    EXPECT_EQ(windows.liveSurfaces(), 0u);
+    EXPECT_EQ(windows.liveBitmaps(), 0u);
 }
 
 }  // namespace

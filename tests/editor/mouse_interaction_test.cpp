@@ -169,4 +169,22 @@ TEST_F(MouseTest, PressesCaptureTheMouseAndMovesSetTheArrow) {
     EXPECT_FALSE(windows.mouseCaptured());
 }
 
+// A drag that starts from a value the host set outside the knob's range, or
+// NaN, starts from the nearest value the knob shows and never reports NaN.
+TEST_F(MouseTest, DragFromAnInvalidValueStartsFromTheNearestValidOne) {
+    const struct {
+        float hostValue, afterDragUp;
+    } cases[] = {{std::nanf(""), 0.1f}, {-3.0f, 0.1f}, {7.0f, 1.0f}};
+    for (const auto& c : cases) {
+        hostSets(0, c.hostValue);
+        host.clear();
+        press(113, 66);
+        move(113, 26);
+        tick();
+        release(113, 26);
+        EXPECT_NEAR(value(0), c.afterDragUp, 1e-6f) << c.hostValue;
+        for (const HostCall& call : automations()) EXPECT_FALSE(std::isnan(call.opt)) << c.hostValue;
+    }
+}
+
 }  // namespace

@@ -211,4 +211,33 @@ TEST_F(Win32EditorTest, OpenAndCloseLeaveNothingBehind) {
     EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiObjects);
 }
 
+// A host that closes the editor from inside its automation handler, which
+// here runs inside the editor's window procedure.
+AEffect* closingTarget = nullptr;
+int closesAsked = 0;
+VstIntPtr VSTCALLBACK closingHost(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode == audioMasterAutomate && effect == closingTarget) {
+        ++closesAsked;
+        dispatch(effect, effEditClose);
+    }
+    return 0;
+}
+
+TEST_F(Win32EditorTest, CloseFromInsideTheWindowProceduresReportWaitsForItToReturn) {
+    dispatch(effect, effClose);
+    effect = moduleUnderTest().createInstance(closingHost);
+    ASSERT_NE(effect, nullptr);
+    HWND editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    closingTarget = effect;
+    SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, at(190, 250));  // "Boost"
+    closingTarget = nullptr;
+    EXPECT_EQ(closesAsked, 1);
+    EXPECT_FALSE(IsWindow(editor)) << "closed once the window procedure was done";
+    pumpMessages(60);
+    EXPECT_NE(openEditor(), nullptr) << "and it opens again";
+    dispatch(effect, effEditClose);
+}
+
 }  // namespace

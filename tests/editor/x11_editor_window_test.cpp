@@ -8,12 +8,17 @@
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +152,7 @@ TEST_F(X11EditorTest, DragAndClickReachTheEffectAndTheHost) {
     button(1, false);
     waitMs(60);
     EXPECT_NEAR(effect->getParameter(effect, 0), 0.1f, 1e-6f);
+    dispatch(effect, effEditIdle);  // the host hears of editor changes on its own thread
     std::vector<HostCall> automations = host.callsOf(audioMasterAutomate);
     ASSERT_FALSE(automations.empty());
     EXPECT_EQ(automations.back().index, 0);
@@ -159,6 +165,7 @@ TEST_F(X11EditorTest, DragAndClickReachTheEffectAndTheHost) {
     waitUntil([&] { return effect->getParameter(effect, 3) == 1.0f; });
     waitMs(60);
     EXPECT_EQ(effect->getParameter(effect, 3), 1.0f);
+    dispatch(effect, effEditIdle);
     automations = host.callsOf(audioMasterAutomate);
     ASSERT_EQ(automations.size(), 1u);
     EXPECT_EQ(automations[0].index, 3);
@@ -217,6 +224,327 @@ TEST_F(X11EditorTest, ClosingTheEffectClosesItsEditor) {
     effect = nullptr;
     XSync(display, False);
     EXPECT_TRUE(children(parent).empty());
+}
+
+// A host whose automation handler behaves as a test says, noting the thread
+// each report arrives on.
+class ThreadedHost {
+public:
+    struct Report {
+        std::thread::id thread;
+        VstInt32 index;
+        float value;
+    };
+    ThreadedHost() { current = this; }
+    ~ThreadedHost() { current = nullptr; }
+    static audioMasterCallback callback() { return hostCallback; }
+
+    std::vector<Report> reports() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        list.clear();
+    }
+    std::function<void(AEffect* effect)> onAutomate;  // set while no effect runs
+
+private:
+    static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
+                                              float opt) {
+        ThreadedHost* host = current;
+        if (!host) return 0;
+        if (opcode == audioMasterVersion) return kVstVersion;
+        if (opcode != audioMasterAutomate) return 0;
+        {
+            std::lock_guard<std::mutex> lock(host->mutex);
+            host->list.push_back({std::this_thread::get_id(), index, opt});
+        }
+        if (host->onAutomate) host->onAutomate(effect);
+        return 0;
+    }
+    static std::atomic<ThreadedHost*> current;
+    mutable std::mutex mutex;
+    std::vector<Report> list;
+};
+std::atomic<ThreadedHost*> ThreadedHost::current{nullptr};
+
+// Turns a hang into a failure: a call still running after the time ends the
+// test program, since the thread it hangs cannot be got back.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what, int seconds = 5)
+        : thread([this, what, seconds] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return finished; })) return;
+              ADD_FAILURE() << what << " did not return within " << seconds << " s";
+              std::fprintf(stderr, "%s hangs: giving up\n", what);
+              std::fflush(stderr);
+              std::_Exit(3);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    std::thread thread;
+};
+
+// The editor with a host that calls it from its own user-interface thread,
+// this test's thread.
+class X11HostThreadTest : public X11EditorTest {
+protected:
+    void SetUp() override {
+        X11EditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        dispatch(effect, effClose);
+        effect = moduleUnderTest().createInstance(ThreadedHost::callback());
+        ASSERT_NE(effect, nullptr);
+        threaded.clear();
+    }
+    void TearDown() override {
+        threaded.onAutomate = nullptr;
+        X11EditorTest::TearDown();
+    }
+    float reduction() { return effect->getParameter(effect, 0); }
+    // Presses on "Reduction" and drags it up by 40 pixels, to 0.1; the button stays down.
+    void dragReductionUp() {
+        pointerTo(113, 66);
+        button(1, true);
+        waitMs(60);
+        pointerTo(113, 26);
+        ASSERT_TRUE(waitUntil([&] { return reduction() == 0.1f; })) << "the drag reached the engine";
+    }
+    void expectAllOnThisThread(const std::vector<ThreadedHost::Report>& reports) {
+        for (const auto& report : reports) EXPECT_EQ(report.thread, std::this_thread::get_id());
+    }
+
+    ThreadedHost threaded;  // outlives the effect, which TearDown closes
+};
+
+// The host's automation handler hands the report to its user-interface
+// thread and waits; that thread is busy closing the editor.
+TEST_F(X11HostThreadTest, CloseReturnsWhileTheHostsAutomationWaitsForItsUserInterface) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool userInterfaceFree = false;
+    const std::thread::id userInterface = std::this_thread::get_id();
+    threaded.onAutomate = [&](AEffect*) {
+        if (std::this_thread::get_id() == userInterface) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [&] { return userInterfaceFree; });
+    };
+    ASSERT_NE(openEditor(parent), 0u);
+    waitMs(100);
+    dragReductionUp();
+    {
+        Watchdog watchdog("effEditClose");
+        dispatch(effect, effEditClose);
+    }
+    button(1, false);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        userInterfaceFree = true;
+    }
+    released.notify_all();
+    const std::vector<ThreadedHost::Report> reports = threaded.reports();
+    ASSERT_EQ(reports.size(), 1u) << "the pending report goes out as the editor closes";
+    EXPECT_EQ(reports[0].index, 0);
+    EXPECT_EQ(reports[0].value, 0.1f);
+    expectAllOnThisThread(reports);
+}
+
+// The host holds its plug-in lock (recursive, as hosts' are) around every
+// call into the plug-in, and its automation handler takes it too.
+TEST_F(X11HostThreadTest, EffectCloseReturnsWhileTheHostHoldsItsPluginLock) {
+    std::recursive_mutex pluginLock;
+    threaded.onAutomate = [&](AEffect*) { std::lock_guard<std::recursive_mutex> lock(pluginLock); };
+    {
+        std::lock_guard<std::recursive_mutex> lock(pluginLock);
+        ASSERT_NE(openEditor(parent), 0u);
+    }
+    waitMs(100);
+    {
+        std::unique_lock<std::recursive_mutex> busy(pluginLock);  // the host is inside a plug-in call
+        dragReductionUp();
+        Watchdog watchdog("effClose with the editor open");
+        dispatch(effect, effClose);
+        effect = nullptr;
+    }
+    button(1, false);
+    XSync(display, False);
+    EXPECT_TRUE(children(parent).empty());
+    const std::vector<ThreadedHost::Report> reports = threaded.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().index, 0);
+    EXPECT_EQ(reports.back().value, 0.1f);
+    expectAllOnThisThread(reports);
+}
+
+TEST_F(X11HostThreadTest, HostClosingTheEditorInsideItsAutomationHandler) {
+    int closes = 0;
+    threaded.onAutomate = [&](AEffect* target) {
+        ++closes;
+        dispatch(target, effEditClose);
+    };
+    ASSERT_NE(openEditor(parent), 0u);
+    waitMs(100);
+    const int threadsOpen = threads();
+    dragReductionUp();
+    button(1, false);
+    {
+        Watchdog watchdog("effEditIdle closing the editor");
+        ASSERT_TRUE(waitUntil([&] {
+            dispatch(effect, effEditIdle);
+            return closes > 0;
+        }));
+    }
+    XSync(display, False);
+    EXPECT_TRUE(children(parent).empty()) << "closed once the report returned";
+    EXPECT_EQ(threads(), threadsOpen - 1) << "its event thread is gone";
+    expectAllOnThisThread(threaded.reports());
+    threaded.onAutomate = nullptr;
+    ASSERT_NE(openEditor(parent), 0u) << "and it opens again";
+    dispatch(effect, effEditClose);
+}
+
+// Every report comes from effEditIdle on the host's thread, each with the
+// value the knob had then.
+TEST_F(X11HostThreadTest, ReportsArriveInOrderOnTheThreadThatSendsIdle) {
+    ASSERT_NE(openEditor(parent), 0u);
+    waitMs(100);
+    pointerTo(113, 66);
+    button(1, true);
+    waitMs(60);
+    std::vector<float> seen;
+    for (int step = 1; step <= 8; ++step) {
+        pointerTo(113, 66 - 4 * step);
+        const float expected = 0.01f * static_cast<float>(step);
+        EXPECT_TRUE(waitUntil([&] { return std::fabs(reduction() - expected) < 1e-4f; })) << "step " << step;
+        seen.push_back(reduction());
+        dispatch(effect, effEditIdle);
+    }
+    button(1, false);
+    dispatch(effect, effEditIdle);
+    const std::vector<ThreadedHost::Report> reports = threaded.reports();
+    ASSERT_EQ(reports.size(), seen.size());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].index, 0);
+        EXPECT_EQ(reports[i].value, seen[i]) << "report " << i;
+    }
+    expectAllOnThisThread(reports);
+    dispatch(effect, effEditClose);
+    EXPECT_EQ(threaded.reports().size(), seen.size()) << "nothing was left to report";
+}
+
+// Output of a loud 1 kHz tone after the processor settles.
+float settledLevel(AEffect* target) {
+    constexpr int kFrames = 512;
+    std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
+    float* inputs[] = {left.data(), right.data()};
+    float* outputs[] = {outLeft.data(), outRight.data()};
+    double peak = 0.0;
+    for (int block = 0; block < 40; ++block) {
+        for (int i = 0; i < kFrames; ++i)
+            left[i] = right[i] = 0.9f * static_cast<float>(std::sin((block * kFrames + i) * 2.0 * M_PI / 44.1));
+        target->processReplacing(target, inputs, outputs, kFrames);
+        if (block == 39)
+            for (float v : outLeft) peak = std::max(peak, double(std::fabs(v)));
+    }
+    return static_cast<float>(peak);
+}
+
+// Nobody sends effEditIdle: the knob still moves the sound and the value the
+// host reads, and the host's automation hears of it when the editor closes.
+TEST_F(X11HostThreadTest, HostWithoutIdleHearsTheSoundAtOnceAndTheReportAtClose) {
+    dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(effect, effSetBlockSize, 0, 512);
+    dispatch(effect, effMainsChanged, 0, 1);
+    const float before = settledLevel(effect);
+    ASSERT_NE(openEditor(parent), 0u);
+    waitMs(100);
+    dragReductionUp();
+    button(1, false);
+    waitMs(100);
+    EXPECT_EQ(reduction(), 0.1f);
+    EXPECT_NE(settledLevel(effect), before) << "the sound follows the knob";
+    EXPECT_TRUE(threaded.reports().empty()) << "nothing is reported off the host's thread";
+    dispatch(effect, effEditClose);
+    const std::vector<ThreadedHost::Report> reports = threaded.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].index, 0);
+    EXPECT_EQ(reports[0].value, 0.1f);
+    expectAllOnThisThread(reports);
+}
+
+TEST_F(X11EditorTest, OpeningInAnotherParentMovesThePanel) {
+    const Window second = createParent();
+    ASSERT_NE(openEditor(parent), 0u);
+    EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(second))), 1);
+    XSync(display, False);
+    EXPECT_TRUE(children(parent).empty());
+    EXPECT_EQ(children(second).size(), 1u);
+    EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(second))), 1);
+    XSync(display, False);
+    EXPECT_EQ(children(second).size(), 1u) << "the same parent again changes nothing";
+    dispatch(effect, effEditClose);
+    XSync(display, False);
+    EXPECT_TRUE(children(second).empty());
+    XDestroyWindow(display, second);
+}
+
+// Effects on several host threads open and close their editors at once.
+TEST_F(X11HostThreadTest, ConcurrencyOfEditorsOnSeveralHostThreads) {
+    constexpr int kHosts = 4, kCycles = 25;
+    std::vector<Window> parents;
+    for (int i = 0; i < kHosts; ++i) parents.push_back(createParent());
+    const int threadsBefore = threads(), filesBefore = openFiles();
+    std::atomic<int> opened{0}, failures{0};
+    // Making and deleting instances takes turns: this test is about editors.
+    std::mutex instances;
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < kHosts; ++i)
+        hosts.emplace_back([&, i] {
+            AEffect* own = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(instances);
+                own = moduleUnderTest().createInstance(ThreadedHost::callback());
+            }
+            if (!own) {
+                ++failures;
+                return;
+            }
+            void* in = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parents[i]));
+            for (int cycle = 0; cycle < kCycles; ++cycle) {
+                if (dispatch(own, effEditOpen, 0, 0, in) == 1)
+                    ++opened;
+                else
+                    ++failures;
+                if (cycle % 5 == 0) waitMs(35);  // a frame or so
+                dispatch(own, effEditIdle);
+                dispatch(own, effEditClose);
+            }
+            std::lock_guard<std::mutex> lock(instances);
+            dispatch(own, effClose);
+        });
+    for (std::thread& host : hosts) host.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(opened, kHosts * kCycles);
+    XSync(display, False);
+    for (Window window : parents) {
+        EXPECT_TRUE(children(window).empty());
+        XDestroyWindow(display, window);
+    }
+    EXPECT_EQ(threads(), threadsBefore);
+    EXPECT_EQ(openFiles(), filesBefore);
 }
 
 }  // namespace
