@@ -87,11 +87,12 @@ void DynamicsEffect::resume() {
     engine.resume(pins, bufferFramesForBlockSize());
 }
 
-// A rate outside 1 kHz to 10 MHz (or not a number) would make the
-// coefficients meaningless or overflow them; it is ignored and the previous
-// rate stays.
+// A rate outside 2 kHz to 10 MHz (or not a number) is ignored and the
+// previous rate stays: above, the coefficients overflow; below about 1.76
+// kHz the noise gate's opening step (0.04 x 44100 / rate) passes the whole
+// 0..1 range of its state, so no rate that low is accepted.
 void DynamicsEffect::setSampleRate(float rate) {
-    if (!(rate >= 1000.0f && rate <= 1.0e7f)) return;
+    if (!(rate >= kLowestSampleRate && rate <= 1.0e7f)) return;
     AudioEffectX::setSampleRate(rate);
     engine.setSampleRate(rate);
 }
@@ -99,11 +100,13 @@ void DynamicsEffect::setSampleRate(float rate) {
 // The recorded size has headroom added, and the buffers get more again. A
 // negative size is ignored, and so is one beyond 4,194,304 frames (about 95 s
 // at 44.1 kHz), whose buffers could exhaust the host's memory; the previous
-// buffers stay.
+// buffers stay. So do they, and the recorded size, when the new buffers
+// cannot be allocated: std::bad_alloc goes on to the host entry, which answers 0.
 void DynamicsEffect::setBlockSize(VstInt32 frames) {
     if (frames < 0 || frames > kMaxBlockSize) return;
-    AudioEffectX::setBlockSize(frames + kBufferHeadroom);
-    engine.allocateBuffers(bufferFramesForBlockSize());
+    const VstInt32 recordedSize = frames + kBufferHeadroom;
+    engine.allocateBuffers(recordedSize + kBufferHeadroom);  // bufferFramesForBlockSize() once recorded
+    AudioEffectX::setBlockSize(recordedSize);
 }
 
 void DynamicsEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
@@ -116,10 +119,15 @@ void DynamicsEffect::process(float** inputs, float** outputs, VstInt32 frames) {
 }
 
 void DynamicsEffect::setParameter(VstInt32 index, float value) {
+    // The edit lands in the program that is current when it arrives.
+    applyParameter(index, value, &programs[curProgram]);
+}
+
+void DynamicsEffect::applyParameter(VstInt32 index, float value, ProgramSlot* slot) {
     if (!changeFromEditor.exchange(false, std::memory_order_relaxed))
         dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
     engine.storeParameter(index, value);
-    programs[curProgram].values[index] = value;
+    if (slot) slot->values[index] = value;
     engine.mapParameters();
 }
 
@@ -131,11 +139,24 @@ void DynamicsEffect::setParameterFromEditor(VstInt32 index, float /*value*/, Vst
     setParameterAutomated(index, engine.parameter(index));
 }
 
+// The program's values go to the engine and to the host, and are never
+// written back into any slot: with program changes arriving on two threads
+// at once (a host's automation and its user interface), a write-back through
+// the current program would put one program's values into another's slot.
+// A change overtaken by a newer one stops, leaving the engine to the newer.
 void DynamicsEffect::setProgram(VstInt32 program) {
+    const unsigned change = programChanges.fetch_add(1, std::memory_order_relaxed) + 1;
     curProgram = program;
+    const ProgramSlot& slot = programs[program];
     for (int i = 0; i < kNumParameters; ++i) {
-        setParameter(i, programs[program].values[i]);
-        setParameterFromEditor(i);
+        if (programChanges.load(std::memory_order_relaxed) != change) return;
+        const float value = slot.values[i];
+        applyParameter(i, value, nullptr);
+        // The commit of an editor change, reporting the value to the host.
+        changeFromEditor.store(true, std::memory_order_relaxed);
+        dynamicsEditor->requestRedraw(ParameterRedrawBits[i]);
+        applyParameter(i, value, nullptr);
+        callHost(audioMasterAutomate, i, 0, nullptr, value);
     }
     engine.mapParameters();
 }

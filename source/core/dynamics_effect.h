@@ -57,9 +57,12 @@ private:
     static constexpr int kParameterNameCapacity = 24;
 
     void loadFactoryBank();
+    // Stores a value in the engine, and in slot unless it is null.
+    void applyParameter(VstInt32 index, float value, ProgramSlot* slot);
     // Frames each per-block buffer holds for the recorded block size.
     int bufferFramesForBlockSize() const { return getBlockSize() + kBufferHeadroom; }
 
+    static constexpr float kLowestSampleRate = 2000.0f;
     static constexpr int kBufferHeadroom = 200;
     static constexpr int kMaxBlockSize = 1 << 22;
 
@@ -69,6 +72,8 @@ private:
     // Set by an editor commit for the store that follows it; the editor may
     // run on its own thread while the host sets parameters on another.
     std::atomic<bool> changeFromEditor{false};
+    // Counts program changes, so that one overtaken by a newer one stops.
+    std::atomic<unsigned> programChanges{0};
     // Declared last so that it is released first, before the programs.
     DynamicsEngine engine;
 };

@@ -10,6 +10,7 @@ namespace dvq {
 namespace {
 
 constexpr float kTinySample = 2.3283064365386963e-10f;  // 2^-32
+constexpr double kLargestSample = 3.4028234663852886e38;  // the largest finite float
 
 // Keeps subnormal and near-subnormal values out of the signal path; zero,
 // infinities and NaN pass unchanged.
@@ -75,8 +76,13 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
         const float magnitude = std::fabs(y);
         highestPeak = magnitude > highestPeak ? magnitude : highestPeak;
     };
+    // Finite input gives finite output: a product of finite samples beyond
+    // the float range is held at the largest float. In double such a product
+    // is never infinite, so an infinity (or NaN) in the input passes as before.
     auto output = [&](const float* gains, const float* scratch, int i) {
-        return flush(static_cast<float>(gains[i] * (scratch[i] * makeup)));
+        const double y = gains[i] * (scratch[i] * makeup);
+        const double held = y > kLargestSample ? kLargestSample : (y < -kLargestSample ? -kLargestSample : y);
+        return flush(static_cast<float>(std::isinf(y) ? y : held));
     };
 
     if (routing == kOwnChannels && leftOut && rightOut) {

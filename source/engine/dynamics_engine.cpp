@@ -1,6 +1,7 @@
 #include "engine/dynamics_engine.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/gain_computer.h"
 #include "engine/meter_scale.h"
@@ -23,16 +24,17 @@ void DynamicsEngine::setSampleRate(double sampleRate) {
     clearBuffers();
 }
 
+// Every new buffer exists before any old one is given up: when memory runs
+// out, std::bad_alloc leaves the engine with its previous buffers and length.
 void DynamicsEngine::allocateBuffers(int frames) {
-    bufferFrames = frames;
     const std::size_t size = static_cast<std::size_t>(frames) + kSpareFrames;
-    for (ChannelDetector& detector : detectors) {
-        detector.gainVector.reset(new float[size]);
-        std::fill_n(detector.gainVector.get(), frames, 1.0f);
-    }
-    buffersAllocated = 0;
-    controls.scratchLeft.reset(new float[size]);
-    controls.scratchRight.reset(new float[size]);
+    std::unique_ptr<float[]> gains[2] = {std::make_unique<float[]>(size), std::make_unique<float[]>(size)};
+    std::unique_ptr<float[]> left = std::make_unique<float[]>(size);
+    std::unique_ptr<float[]> right = std::make_unique<float[]>(size);
+    for (int channel = 0; channel < 2; ++channel) detectors[channel].gainVector.swap(gains[channel]);
+    controls.scratchLeft.swap(left);
+    controls.scratchRight.swap(right);
+    bufferFrames = frames;
     buffersAllocated = 1;
     clearBuffers();
 }

@@ -28,7 +28,9 @@ public:
 
     // Lifecycle requests; never called while a block is processed.
     void setSampleRate(double sampleRate);  // sampleRate must be finite and positive
-    void allocateBuffers(int frames);       // buffers of frames (+ spare) each, cleared
+    // Buffers of frames (+ spare) each, cleared; on std::bad_alloc the
+    // previous buffers and length stay.
+    void allocateBuffers(int frames);
     void clearBuffers();
     void freeBuffers();
     // Resets the detectors and meters and rebuilds the channel configuration;

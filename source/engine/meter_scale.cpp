@@ -1,5 +1,7 @@
 #include "engine/meter_scale.h"
 
+#include <mutex>
+
 namespace dvq {
 namespace {
 
@@ -9,6 +11,10 @@ constexpr int kSegments = sizeof(kBreakpoints) / sizeof(kBreakpoints[0]) - 1;
 constexpr int kPositionsPerSegment = 21;
 
 int table[MeterScale::kEntries];
+// Instances may be created and deleted on several host threads at once. The
+// table is written only while no instance uses it, under this lock; an
+// instance reads it only after its own acquire, so it needs none.
+std::mutex usersLock;
 int users = 0;
 int builds = 0;
 
@@ -31,17 +37,25 @@ void MeterScale::build() {
 }
 
 void MeterScale::acquire() {
+    std::lock_guard<std::mutex> lock(usersLock);
     if (users == 0) build();
     ++users;
 }
 
 void MeterScale::release() {
+    std::lock_guard<std::mutex> lock(usersLock);
     if (users > 0) --users;
 }
 
-int MeterScale::meterScaleUsers() { return users; }
+int MeterScale::meterScaleUsers() {
+    std::lock_guard<std::mutex> lock(usersLock);
+    return users;
+}
 
-int MeterScale::buildCount() { return builds; }
+int MeterScale::buildCount() {
+    std::lock_guard<std::mutex> lock(usersLock);
+    return builds;
+}
 
 int MeterScale::position(int hundredths) {
     if (hundredths < 0) hundredths = 0;

@@ -5,10 +5,20 @@
 #include <cstring>
 
 #include "host/aeff_editor.h"
+#include "host/rounding_guard.h"
 
 namespace {
 
 AudioEffect* effectOf(AEffect* effect) { return effect ? static_cast<AudioEffect*>(effect->object) : nullptr; }
+
+// After an exception inside the editor's open; its close must not throw
+// into the host either.
+void closeEditorQuietly(AEffEditor& editor) {
+    try {
+        editor.close();
+    } catch (...) {
+    }
+}
 
 }  // namespace
 
@@ -120,37 +130,82 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     }
 }
 
+// The host entries. Nothing thrown inside (std::bad_alloc when memory runs
+// out, in a block-size change or an editor's open) may unwind into the host,
+// which would abort it: each entry answers as for a refused request instead.
+// Each also runs under round-to-nearest whatever rounding the host has set.
+
 VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                                  void* ptr, float opt) {
     AudioEffect* self = effectOf(effect);
     if (!self) return 0;
-    VstIntPtr result = self->dispatcher(opcode, index, value, ptr, opt);
+    const RoundToNearestScope rounding;
+    VstIntPtr result = 0;
+    try {
+        result = self->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        // The editor's close takes back what its open had made; the
+        // host is told the editor did not open.
+        if (opcode == effEditOpen && self->editor) closeEditorQuietly(*self->editor);
+        result = 0;
+    }
     if (opcode == effClose) delete self;  // the host must not use the record afterwards
     return result;
 }
 
+// A host that passes no buffer arrays gets nothing read or written, whatever
+// the frame count.
 void VSTCALLBACK AudioEffect::processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
-    if (AudioEffect* self = effectOf(effect)) self->process(inputs, outputs, frames);
+    AudioEffect* self = effectOf(effect);
+    if (!self || !inputs || !outputs) return;
+    const RoundToNearestScope rounding;
+    try {
+        self->process(inputs, outputs, frames);
+    } catch (...) {
+    }
 }
 
 void VSTCALLBACK AudioEffect::processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
                                                     VstInt32 frames) {
-    if (AudioEffect* self = effectOf(effect)) self->processReplacing(inputs, outputs, frames);
+    AudioEffect* self = effectOf(effect);
+    if (!self || !inputs || !outputs) return;
+    const RoundToNearestScope rounding;
+    try {
+        self->processReplacing(inputs, outputs, frames);
+    } catch (...) {
+    }
 }
 
 void VSTCALLBACK AudioEffect::processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
                                                           VstInt32 frames) {
-    if (AudioEffect* self = effectOf(effect)) self->processDoubleReplacing(inputs, outputs, frames);
+    AudioEffect* self = effectOf(effect);
+    if (!self || !inputs || !outputs) return;
+    const RoundToNearestScope rounding;
+    try {
+        self->processDoubleReplacing(inputs, outputs, frames);
+    } catch (...) {
+    }
 }
 
 void VSTCALLBACK AudioEffect::setParameterEntry(AEffect* effect, VstInt32 index, float value) {
     AudioEffect* self = effectOf(effect);
-    if (self && self->isParameterIndex(index)) self->setParameter(index, value);
+    if (!self || !self->isParameterIndex(index)) return;
+    const RoundToNearestScope rounding;
+    try {
+        self->setParameter(index, value);
+    } catch (...) {
+    }
 }
 
 float VSTCALLBACK AudioEffect::getParameterEntry(AEffect* effect, VstInt32 index) {
     AudioEffect* self = effectOf(effect);
-    return self && self->isParameterIndex(index) ? self->getParameter(index) : 0.0f;
+    if (!self || !self->isParameterIndex(index)) return 0.0f;
+    const RoundToNearestScope rounding;
+    try {
+        return self->getParameter(index);
+    } catch (...) {
+        return 0.0f;
+    }
 }
 
 void AudioEffect::float2string(float value, char* text, VstInt32 maxLen) {

@@ -85,4 +85,38 @@ TEST(Concurrency, AudioAutomationAndEditorAtOnce) {
     dvq::useWindowSystem(nullptr);
 }
 
+// Program changes from two threads at once, each 1,000 a second, as a
+// host's automation and user-interface threads may send them: no program's
+// slot may end up holding another program's values.
+TEST(Concurrency, ProgramChangesFromTwoThreadsKeepEveryProgramIntact) {
+    RecordingHost host;
+    auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback()));
+    AEffect* record = effect->getAeffect();
+    std::atomic<bool> stop{false};
+    auto changer = [&](std::uint32_t seed) {
+        TestRandom random(seed);
+        while (!stop) {
+            record->dispatcher(record, effSetProgram, 0, random.next() % 10, nullptr, 0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    std::thread first(changer, 1), second(changer, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    stop = true;
+    first.join();
+    second.join();
+    for (int p = 0; p < 10; ++p)
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(effect->program(p).values[i], dvq::FactoryPresets[p][i]) << "program " << p << ", parameter " << i;
+
+    // A host's change lands in the program current when it arrives, and only there.
+    record->dispatcher(record, effSetProgram, 0, 2, nullptr, 0.0f);
+    record->setParameter(record, 0, 0.3f);
+    record->dispatcher(record, effSetProgram, 0, 4, nullptr, 0.0f);
+    EXPECT_EQ(effect->program(2).values[0], 0.3f);
+    EXPECT_EQ(effect->program(4).values[0], dvq::FactoryPresets[4][0]);
+    EXPECT_EQ(record->getParameter(record, 0), dvq::FactoryPresets[4][0]);
+    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+}
+
 }  // namespace

@@ -134,4 +134,29 @@ TEST_F(EngineTest, ProcessingAllocatesNothing) {
     EXPECT_EQ(allocationCount(), before);
 }
 
+// Finite input gives finite output for any parameter value: an absurd but
+// finite "Gain" (its make-up near the float limit) maps as the nearest end
+// of its range, and inputs near the float limit are held at it.
+TEST_F(EngineTest, FiniteInputGivesFiniteOutputForAnyValue) {
+    request(effSetBlockSize, 64);
+    request(effMainsChanged, 1);
+    const float huge = std::numeric_limits<float>::max();
+    const float gains[] = {1.4e12f, 2.0f, -3.0f, 1e30f, -1e30f, huge, -huge, 1.0f};
+    for (float gain : gains) {
+        for (float reduction : {0.0f, 1.0f, 1e30f, -1e30f}) {
+            record->setParameter(record, 1, gain);
+            record->setParameter(record, 0, reduction);
+            EXPECT_LE(std::fabs(engine().engineControls().makeupGain.load()), 101.0f) << gain;
+            for (float level : {1.0f, 1e30f, huge, -huge}) {
+                std::vector<float> left(64, level), right(64, -level), outLeft(64), outRight(64);
+                left[5] = 0.0f;
+                process(left, right, outLeft, outRight);
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_TRUE(std::isfinite(outLeft[i]) && std::isfinite(outRight[i]))
+                        << "Gain " << gain << ", Reduction " << reduction << ", input " << level << " at " << i;
+            }
+        }
+    }
+}
+
 }  // namespace

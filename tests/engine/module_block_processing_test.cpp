@@ -1,10 +1,12 @@
 // Audio through the built module, as a host drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "effect_fixture.h"
+#include "host_floating_point.h"
 #include "test_signals.h"
 
 namespace {
@@ -180,11 +182,57 @@ TEST_F(BlockProcessingTest, BadRatesAndSizesAreIgnored) {
     start(48000.0f, 256);
     const Stereo reference = render(input, 256);
     for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity(), 1e-30f, 999.0f, 2e7f})
+                       std::numeric_limits<float>::infinity(), 1e-30f, 999.0f, 1999.0f, 2e7f})
         request(effSetSampleRate, 0, 0, nullptr, rate);
     for (VstIntPtr size : {-1, -1000, 0x7FFFFFFF, (1 << 22) + 1}) request(effSetBlockSize, 0, size);
     request(effMainsChanged, 0, 1);
     EXPECT_TRUE(render(input, 256) == reference);
+}
+
+// Hosts that pass no buffer arrays, with or without frames: nothing is read
+// or written, and the effect goes on as before.
+TEST_F(BlockProcessingTest, MissingBufferArraysAreIgnored) {
+    start();
+    float in[64] = {}, outLeft[64], outRight[64];
+    std::fill_n(outLeft, 64, 3.0f);
+    std::fill_n(outRight, 64, 3.0f);
+    float* inputs[2] = {in, in};
+    float* outputs[2] = {outLeft, outRight};
+    for (auto entry : {effect->processReplacing, effect->process})
+        for (VstInt32 frames : {0, 64}) {
+            entry(effect, nullptr, nullptr, frames);
+            entry(effect, inputs, nullptr, frames);
+            entry(effect, nullptr, outputs, frames);
+        }
+    EXPECT_EQ(std::vector<float>(outLeft, outLeft + 64), std::vector<float>(64, 3.0f));
+    EXPECT_EQ(std::vector<float>(outRight, outRight + 64), std::vector<float>(64, 3.0f));
+    const Stereo input = programme(512);
+    const Stereo afterwards = render(input, 64);
+    request(effMainsChanged, 0, 1);
+    EXPECT_TRUE(afterwards == render(input, 64));
+}
+
+// The host's rounding mode and flush setting change no output bit, whether
+// it sets them around processing or around the requests that compute the
+// engine's values, and each call leaves the host's settings as they were.
+TEST_F(BlockProcessingTest, HostRoundingModeDoesNotChangeTheOutput) {
+    const Stereo input = programme(6000, 3);
+    auto run = [&](const HostFloatingPointMode& mode) {
+        const HostFloatingPointScope host(mode);
+        request(effMainsChanged, 0, 0);
+        selectProgram(2);
+        set(0, 0.613f);
+        set(2, 0.29f);
+        EXPECT_TRUE(host.unchanged()) << "after the parameter changes";
+        start(48000.0f, 300);
+        EXPECT_TRUE(host.unchanged()) << "after switching on";
+        const Stereo output = render(input, 300);
+        EXPECT_TRUE(host.unchanged()) << "after processing";
+        return output;
+    };
+    const Stereo reference = run({FE_TONEAREST, false});
+    for (const HostFloatingPointMode& mode : allHostFloatingPointModes())
+        EXPECT_TRUE(run(mode) == reference) << mode.describe();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Cost of the gain computer and of a whole host block, in time per frame.
 #include <benchmark/benchmark.h>
 
+#include <cfenv>
 #include <cmath>
 #include <vector>
 
@@ -97,7 +98,7 @@ void carriedChainBench(benchmark::State& state) {
 }
 BENCHMARK(carriedChainBench);
 
-// A stereo host block through the effect, per program.
+// A stereo host block through the effect's entry, per program.
 void processReplacingBench(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     AudioEffect* effect = dvq::createEffectInstance(silentHost);
@@ -120,6 +121,40 @@ void processReplacingBench(benchmark::State& state) {
 BENCHMARK(processReplacingBench)
     ->ArgNames({"frames", "program"})
     ->ArgsProduct({{64, 512, 4096}, {1, 3}});
+
+// What the host entry's guards cost: the same block through the virtual
+// call directly (no guard), through the AEffect entry with the host rounding
+// to nearest (one MXCSR read), and through it with the host rounding
+// downward (the rounding field set and restored around the block).
+void entryGuardBench(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    const int path = static_cast<int>(state.range(1));
+    AudioEffect* effect = dvq::createEffectInstance(silentHost);
+    AEffect* record = effect->getAeffect();
+    record->dispatcher(record, effSetProgram, 0, 3, nullptr, 0.0f);
+    record->dispatcher(record, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    record->dispatcher(record, effSetBlockSize, 0, frames, nullptr, 0.0f);
+    record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
+    std::vector<float> left = testSignal(frames, 0.0f), right = testSignal(frames, 1.0f);
+    std::vector<float> outLeft(frames), outRight(frames);
+    float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    const int hostRounding = std::fegetround();
+    if (path == 2) std::fesetround(FE_DOWNWARD);
+    for (auto _ : state) {
+        if (path == 0)
+            effect->processReplacing(inputs, outputs, frames);
+        else
+            record->processReplacing(record, inputs, outputs, frames);
+        benchmark::DoNotOptimize(outLeft[frames - 1]);
+    }
+    std::fesetround(hostRounding);
+    reportPerFrame(state, frames);
+    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+}
+BENCHMARK(entryGuardBench)
+    ->ArgNames({"frames", "path"})
+    ->ArgsProduct({{16, 64, 512}, {0, 1, 2}});
 
 }  // namespace
 
