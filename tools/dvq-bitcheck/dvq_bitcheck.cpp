@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "module_locator.h"
 #include "plugin_module.h"
 
 namespace {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     PluginModule module;
-    if (!module.load(argv[1])) {
+    if (!module.load(modulePathArgument(argv[1]))) {
         std::fprintf(stderr, "dvq-bitcheck: %s\n", module.error().c_str());
         return 2;
     }
