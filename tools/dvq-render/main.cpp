@@ -69,6 +69,11 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+int fail(const std::string& message) {
+    std::fprintf(stderr, "dvq-render: %s\n", message.c_str());
+    return 2;
+}
+
 bool parseCount(const char* text, long low, long high, long& value) {
     char* end = nullptr;
     value = std::strtol(text, &end, 10);
@@ -110,7 +115,7 @@ int run(CommandLine& line) {
         job->plot = line.plot.empty() ? (folder / "demo-plot.png").string() : line.plot;
         if (settings.program.empty()) settings.program = kDemoProgram;
         std::string error;
-        if (!writeDemoInput(job->input, error)) return usageError(error);
+        if (!writeDemoInput(job->input, error)) return fail(error);
         jobs.push_back(std::move(job));
     } else if (severalFiles) {
         if (!line.plot.empty()) return usageError("--plot draws one render; give IN OUT without -o");
@@ -137,7 +142,7 @@ int run(CommandLine& line) {
     // Every output is checked before anything is rendered.
     for (auto& job : jobs) {
         std::string error;
-        if (!prepareJob(*job, settings, error)) return usageError(error);
+        if (!prepareJob(*job, settings, error)) return fail(error);
     }
 
     const int count = static_cast<int>(jobs.size());

@@ -113,7 +113,9 @@ std::string summaryText(const RenderResult& r) {
             format("%.0f", levels.windowSeconds() * 1000.0) + " ms windows" +
             (r.ourModule ? ", make-up taken off" : "") + ")\n";
     text += "clipped    " + std::to_string(levels.output().clippedSamples()) + " samples\n";
-    text += "written    " + r.container + ", " + r.encoding +
+    // "FLAC, 24-bit PCM", but "MP3" and "Ogg Vorbis" alone.
+    const bool encodingNamed = r.container.find(r.encoding) != std::string::npos;
+    text += "written    " + r.container + (encodingNamed ? "" : ", " + r.encoding) +
             (r.container == "RF64" ? " (RF64: the output passed the 4 GiB a WAV file holds)" : "") + "\n";
     text += "speed      " + speed(seconds(r), r.elapsedSeconds) + "\n";
     if (!r.plot.empty()) text += "plot       " + r.plot + "\n";
