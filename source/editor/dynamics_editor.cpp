@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/panel_graphics.h"
 
 namespace dvq {

@@ -17,7 +17,7 @@
 #include "editor/control_layout.h"
 #include "editor/redraw_bits.h"
 #include "editor/window_system.h"
-#include "host/aeff_editor.h"
+#include "formats/vst2/aeff_editor.h"
 
 namespace dvq {
 

@@ -2,7 +2,7 @@
 // logo that shows the splash screen until the next press.
 #include <cmath>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 
 namespace dvq {

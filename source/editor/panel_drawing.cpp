@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/panel_graphics.h"
 #include "engine/meter_scale.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
-#include "editor/headless_window_system.h"
+#include "editor/window_systems/headless_window_system.h"
 #include "recording_host.h"
 
 class EditorFixture : public ::testing::Test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "recording_host.h"
 #include "test_signals.h"
 

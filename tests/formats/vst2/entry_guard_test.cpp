@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
-#include "editor/headless_window_system.h"
+#include "editor/window_systems/headless_window_system.h"
 #include "recording_host.h"
 #include "host_floating_point.h"
 #include "test_signals.h"

@@ -1,11 +1,11 @@
-#include "host/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "host/aeff_editor.h"
-#include "host/rounding_guard.h"
+#include "formats/vst2/aeff_editor.h"
+#include "formats/vst2/rounding_guard.h"
 
 namespace {
 

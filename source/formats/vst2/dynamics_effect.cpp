@@ -1,10 +1,10 @@
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/host_answers.h"
-#include "core/parameter_table.h"
+#include "formats/vst2/host_answers.h"
+#include "formats/vst2/parameter_table.h"
 #include "editor/dynamics_editor.h"
 
 namespace dvq {

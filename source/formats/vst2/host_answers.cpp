@@ -1,4 +1,4 @@
-#include "core/host_answers.h"
+#include "formats/vst2/host_answers.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/module_instance.h"
+#include "formats/vst2/module_instance.h"
 
 namespace dvq {
 void* moduleInstance = nullptr;

@@ -2,7 +2,7 @@
 // and the host-side questions a plug-in may ask.
 #pragma once
 
-#include "host/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 class AudioEffectX : public AudioEffect {
 public:

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "host/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 class AEffEditor;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/memory_graphics.h"
+#include "editor/window_systems/memory_graphics.h"
 
 namespace dvq {
 

@@ -1,4 +1,4 @@
-#include "core/program_bank.h"
+#include "formats/vst2/program_bank.h"
 
 #include <cstring>
 

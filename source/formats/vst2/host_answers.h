@@ -1,7 +1,7 @@
 // The effect's answers about itself: identity texts, capabilities and pins.
 #pragma once
 
-#include "host/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 namespace dvq {
 

@@ -1,6 +1,6 @@
-#include "host/audio_effect_x.h"
+#include "formats/vst2/audio_effect_x.h"
 
-#include "host/aeff_editor.h"
+#include "formats/vst2/aeff_editor.h"
 
 bool AudioEffectX::isInputConnected(VstInt32 input) {
     return callHost(audioMasterPinConnected, input, 0) == 0;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "engine/meter_scale.h"
 #include "recording_host.h"

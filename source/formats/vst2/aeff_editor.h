@@ -2,7 +2,7 @@
 // effEdit* requests here; the defaults answer "not handled".
 #pragma once
 
-#include "host/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 class AudioEffect;
 

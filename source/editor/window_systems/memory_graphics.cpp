@@ -1,4 +1,4 @@
-#include "editor/memory_graphics.h"
+#include "editor/window_systems/memory_graphics.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "host/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
-#include "editor/headless_window_system.h"
+#include "editor/window_systems/headless_window_system.h"
 #include "engine/meter_scale.h"
 #include "recording_host.h"
 #include "test_signals.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "editor/dynamics_editor.h"
-#include "editor/memory_graphics.h"
+#include "editor/window_systems/memory_graphics.h"
 
 namespace dvq {
 namespace {

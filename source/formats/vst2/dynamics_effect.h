@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "core/program_bank.h"
+#include "formats/vst2/program_bank.h"
 #include "engine/dynamics_engine.h"
-#include "host/audio_effect_x.h"
+#include "formats/vst2/audio_effect_x.h"
 
 namespace dvq {
 

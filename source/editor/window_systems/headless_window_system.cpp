@@ -1,4 +1,4 @@
-#include "editor/headless_window_system.h"
+#include "editor/window_systems/headless_window_system.h"
 
 #include <algorithm>
 

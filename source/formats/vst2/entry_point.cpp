@@ -2,9 +2,9 @@
 // function under the name main) for a new effect instance.
 #include <new>
 
-#include "core/dynamics_effect.h"
-#include "core/module_instance.h"
-#include "host/rounding_guard.h"
+#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/module_instance.h"
+#include "formats/vst2/rounding_guard.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "host/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "core/parameter_table.h"
+#include "formats/vst2/parameter_table.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "host/audio_effect.h"
+#include "formats/vst2/audio_effect.h"
 
 namespace dvq {
 
