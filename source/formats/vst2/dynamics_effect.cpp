@@ -172,11 +172,11 @@ bool DynamicsEffect::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index
 }
 
 void DynamicsEffect::getParameterLabel(VstInt32 index, char* label) {
-    copyTerminated(label, parameterLabel(parameterLabelKind(index)));
+    copyTerminated(label, parameterLabel(index));
 }
 
 void DynamicsEffect::getParameterDisplay(VstInt32 index, char* text) {
-    writeParameterDisplay(parameterDisplayKind(index), engine.parameter(index), text);
+    writeParameterDisplay(index, engine.parameter(index), text);
 }
 
 void DynamicsEffect::getParameterName(VstInt32 index, char* text) { copyTerminated(text, parameterNames[index]); }

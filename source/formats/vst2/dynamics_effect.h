@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "formats/vst2/program_bank.h"
+#include "plugin/program_bank.h"
 #include "engine/dynamics_engine.h"
 #include "formats/vst2/audio_effect_x.h"
 

@@ -1,25 +1,17 @@
-// The eight parameters: fixed-width names with the digit kinds that choose
-// their display text and unit label.
+// The eight parameters as VST 2.4 hosts read them, produced from the
+// plug-in's one parameter table: space-filled names of 22 characters, the
+// display texts, and unit labels that are never empty.
 #pragma once
-
-#include <cstdint>
 
 namespace dvq {
 
-constexpr int kParameterRowWidth = 24;
 constexpr int kParameterNameWidth = 22;  // space-filled; the spaces are part of the name
 
-// Eight rows of 24 characters: name (22), display kind digit, label kind digit.
-extern const char ParameterTable[];
-
 const char* parameterTableName(int index);  // 22 characters, not terminated
-int parameterDisplayKind(int index);
-int parameterLabelKind(int index);
-
-// Writes the display text of a value for a display kind; some kinds leave the
-// buffer untouched for readings they do not name.
-void writeParameterDisplay(int displayKind, float value, char* text);
-// The unit label for a label kind: " " or "%".
-const char* parameterLabel(int labelKind);
+// The unit label: "%" for the percentages, " " for the rest.
+const char* parameterLabel(int index);
+// Writes the display text of a value; some parameters leave the buffer
+// untouched for readings they do not name.
+void writeParameterDisplay(int index, float value, char* text);
 
 }  // namespace dvq

@@ -1,4 +1,4 @@
-#include "formats/vst2/program_bank.h"
+#include "plugin/program_bank.h"
 
 #include <cstring>
 
