@@ -1,7 +1,7 @@
 // The Win32 backend: each operation is the USER or GDI call of that name.
 #include <windows.h>
 
-#include "formats/vst2/module_instance.h"
+#include "editor/window_systems/module_instance.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_system.h"
 

@@ -6,6 +6,7 @@
 #include "formats/vst2/host_answers.h"
 #include "formats/vst2/parameter_table.h"
 #include "editor/dynamics_editor.h"
+#include "formats/vst2/vst2_editor.h"
 
 namespace dvq {
 
@@ -26,7 +27,8 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
 DynamicsEffect::DynamicsEffect(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
     // The engine member already exists; the editor writes its defaults into it.
-    dynamicsEditor = new DynamicsEditor(this);
+    editorAdapter = new Vst2Editor(this, *this);
+    setEditor(editorAdapter);
     changeFromEditor.store(false, std::memory_order_relaxed);
     engine.mapParameters();
 
@@ -50,8 +52,10 @@ DynamicsEffect::DynamicsEffect(audioMasterCallback audioMaster)
 // leave a live window and timer pointing at freed memory. Then the engine
 // member is released, then the programs; the base deletes the editor last.
 DynamicsEffect::~DynamicsEffect() {
-    if (dynamicsEditor) dynamicsEditor->close();
+    if (editorAdapter) editorAdapter->close();
 }
+
+DynamicsEditor* DynamicsEffect::editorPanel() { return editorAdapter ? &editorAdapter->panel() : nullptr; }
 
 void DynamicsEffect::loadFactoryBank() {
     for (int p = 0; p < kNumPrograms; ++p) {
@@ -125,7 +129,7 @@ void DynamicsEffect::setParameter(VstInt32 index, float value) {
 
 void DynamicsEffect::applyParameter(VstInt32 index, float value, ProgramSlot* slot) {
     if (!changeFromEditor.exchange(false, std::memory_order_relaxed))
-        dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
+        editorPanel()->requestRedraw(ParameterRedrawBits[index]);
     engine.storeParameter(index, value);
     if (slot) slot->values[index] = value;
     engine.mapParameters();
@@ -135,7 +139,7 @@ float DynamicsEffect::getParameter(VstInt32 index) { return engine.parameter(ind
 
 void DynamicsEffect::setParameterFromEditor(VstInt32 index, float /*value*/, VstInt32 /*origin*/) {
     changeFromEditor.store(true, std::memory_order_relaxed);
-    dynamicsEditor->requestRedraw(ParameterRedrawBits[index]);
+    editorPanel()->requestRedraw(ParameterRedrawBits[index]);
     setParameterAutomated(index, engine.parameter(index));
 }
 
@@ -154,12 +158,20 @@ void DynamicsEffect::setProgram(VstInt32 program) {
         applyParameter(i, value, nullptr);
         // The commit of an editor change, reporting the value to the host.
         changeFromEditor.store(true, std::memory_order_relaxed);
-        dynamicsEditor->requestRedraw(ParameterRedrawBits[i]);
+        editorPanel()->requestRedraw(ParameterRedrawBits[i]);
         applyParameter(i, value, nullptr);
         callHost(audioMasterAutomate, i, 0, nullptr, value);
     }
     engine.mapParameters();
 }
+
+void DynamicsEffect::reportValue(int parameter) { setParameterFromEditor(parameter, engine.parameter(parameter), 3); }
+
+void DynamicsEffect::displayText(int parameter, char* text) const {
+    writeParameterDisplay(parameter, engine.parameter(parameter), text);
+}
+
+void DynamicsEffect::programName(char* text) const { copyTerminated(text, programs[curProgram].name); }
 
 void DynamicsEffect::setProgramName(char* name) { programs[curProgram].rename(name); }
 

@@ -4,15 +4,19 @@
 
 #include <atomic>
 
-#include "plugin/program_bank.h"
 #include "engine/dynamics_engine.h"
 #include "formats/vst2/audio_effect_x.h"
+#include "plugin/editor_controller.h"
+#include "plugin/program_bank.h"
 
 namespace dvq {
 
 class DynamicsEditor;
+class Vst2Editor;
 
-class DynamicsEffect : public AudioEffectX {
+// Also the editor's controller: its commits take the path a host's
+// automation report takes (setParameterFromEditor), on the host's thread.
+class DynamicsEffect : public AudioEffectX, public EditorController {
 public:
     explicit DynamicsEffect(audioMasterCallback audioMaster);
     ~DynamicsEffect() override;
@@ -49,8 +53,22 @@ public:
     VstInt32 canDo(char* text) override;
     VstInt32 getPlugCategory() override;
 
+    // The editor controller. Begin and end of an edit tell a VST 2.4 host
+    // nothing: the module has never sent those requests.
+    void beginEdit(int /*parameter*/) override {}
+    void endEdit(int /*parameter*/) override {}
+    void setValue(int parameter, float value) override { engine.storeParameter(parameter, value); }
+    void applyValues() override { engine.mapParameters(); }
+    void reportValue(int parameter) override;
+    float value(int parameter) const override { return engine.parameter(parameter); }
+    void displayText(int parameter, char* text) const override;
+    void programName(char* text) const override;
+    MeterReadings meterReadings() const override { return engine.meterReadings(); }
+    void requestMeterReset() override { engine.requestMeterReset(); }
+
     DynamicsEngine& dynamicsEngine() { return engine; }
-    DynamicsEditor* editorPanel() { return dynamicsEditor; }
+    DynamicsEditor* editorPanel();
+    Vst2Editor* vst2Editor() { return editorAdapter; }
     const ProgramSlot& program(int index) const { return programs[index]; }
 
 private:
@@ -66,7 +84,7 @@ private:
     static constexpr int kBufferHeadroom = 200;
     static constexpr int kMaxBlockSize = 1 << 22;
 
-    DynamicsEditor* dynamicsEditor = nullptr;  // owned through the base's editor
+    Vst2Editor* editorAdapter = nullptr;  // owned through the base's editor
     ProgramSlot programs[kNumPrograms];
     char parameterNames[kNumParameters][kParameterNameCapacity];
     // Set by an editor commit for the store that follows it; the editor may

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "formats/vst2/dynamics_effect.h"
-#include "formats/vst2/module_instance.h"
+#include "editor/window_systems/module_instance.h"
 #include "formats/vst2/rounding_guard.h"
 
 #if !defined(_WIN32)

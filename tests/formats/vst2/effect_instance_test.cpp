@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_editor.h"
 #include "editor/dynamics_editor.h"
 #include "engine/meter_scale.h"
 #include "recording_host.h"
@@ -72,7 +73,7 @@ TEST_F(EffectInstanceTest, ProgramChangeRequestsEveryParameterRedraw) {
 TEST_F(EffectInstanceTest, NewEditorWantsEverythingRedrawn) {
     EffectPtr other = makeEffect();
     EXPECT_EQ(dynamics(other).editorPanel()->pendingRedraws(), 0xFFFFFFFFu);
-    EXPECT_EQ(other->getEditor(), dynamics(other).editorPanel());
+    EXPECT_EQ(other->getEditor(), static_cast<AEffEditor*>(dynamics(other).vst2Editor()));
 }
 
 TEST_F(EffectInstanceTest, EngineStartsStoppedWithoutBuffers) {

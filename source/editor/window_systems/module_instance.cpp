@@ -1,4 +1,4 @@
-#include "formats/vst2/module_instance.h"
+#include "editor/window_systems/module_instance.h"
 
 namespace dvq {
 void* moduleInstance = nullptr;
