@@ -67,10 +67,10 @@ void DynamicsEngine::resetEngine(int frames) {
     running = 1;
 }
 
-void DynamicsEngine::resume(ConnectedPins& pins, int frames) {
+void DynamicsEngine::resume(const ChannelLayout& channels, int frames) {
     resetEngine(frames);
     running = 0;
-    configuration.configure(controls.params[kChanMode], controls.params[kChanSelect], pins);
+    configuration.set(channels);
     running = 1;
 }
 

@@ -34,20 +34,21 @@ public:
     void allocateBuffers(int frames);
     void clearBuffers();
     void freeBuffers();
-    // Resets the detectors and meters and rebuilds the channel configuration;
-    // buffers of frames are allocated first if there are none yet.
-    void resume(ConnectedPins& pins, int frames);
+    // Resets the detectors and meters and starts processing with the given
+    // channels; buffers of frames are allocated first if there are none yet.
+    void resume(const ChannelLayout& channels, int frames);
     // Stops block processing and puts the level meters at rest.
     void suspend();
 
-    // The host's block: narrows the channel configuration for shared buffer
-    // pointers, then processes in pieces that fit the buffers. Overwrites the
-    // active outputs; does nothing unless running.
+    // The host's block, processed in pieces that fit the buffers. Overwrites
+    // the active outputs; does nothing unless running.
     void processReplacing(float** inputs, float** outputs, int frames);
 
     const EngineControls& engineControls() const { return controls; }
     const ChannelDetector& detector(int channel) const { return detectors[channel]; }
     const ChannelConfiguration& channels() const { return configuration; }
+    // The configuration in force, for a format that adjusts it between blocks.
+    ChannelConfiguration& channels() { return configuration; }
     int bufferLength() const { return bufferFrames; }
     double rateFactor() const { return sampleRateFactor; }
     bool isRunning() const { return running.load() == 1; }

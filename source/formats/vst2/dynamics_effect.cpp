@@ -6,6 +6,7 @@
 #include "formats/vst2/host_answers.h"
 #include "formats/vst2/parameter_table.h"
 #include "editor/dynamics_editor.h"
+#include "formats/vst2/channel_answers.h"
 #include "formats/vst2/vst2_editor.h"
 
 namespace dvq {
@@ -86,9 +87,14 @@ private:
 
 void DynamicsEffect::suspend() { engine.suspend(); }
 
+// The buffers first (a failure asks the host nothing), then the pin
+// questions, with the channel values in force now.
 void DynamicsEffect::resume() {
+    if (!engine.hasBuffers()) engine.allocateBuffers(bufferFramesForBlockSize());
     HostPins pins(*this);
-    engine.resume(pins, bufferFramesForBlockSize());
+    const ChannelLayout channels =
+        channelsFromPins(engine.parameter(kChanMode), engine.parameter(kChanSelect), pins);
+    engine.resume(channels, bufferFramesForBlockSize());
 }
 
 // A rate outside 2 kHz to 10 MHz (or not a number) is ignored and the
@@ -113,14 +119,16 @@ void DynamicsEffect::setBlockSize(VstInt32 frames) {
     AudioEffectX::setBlockSize(recordedSize);
 }
 
+// Buffer pointers that show one signal on both inputs, or one buffer for
+// both outputs, narrow the configuration until the next resume.
 void DynamicsEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    narrowForSharedBuffers(engine.channels(), engine.parameter(kChanMode), inputs[0] == inputs[1],
+                           outputs[0] == outputs[1]);
     engine.processReplacing(inputs, outputs, frames);
 }
 
 // The older entry overwrites its outputs too: the two entries are one operation.
-void DynamicsEffect::process(float** inputs, float** outputs, VstInt32 frames) {
-    engine.processReplacing(inputs, outputs, frames);
-}
+void DynamicsEffect::process(float** inputs, float** outputs, VstInt32 frames) { processReplacing(inputs, outputs, frames); }
 
 void DynamicsEffect::setParameter(VstInt32 index, float value) {
     // The edit lands in the program that is current when it arrives.
