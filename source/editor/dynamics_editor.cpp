@@ -98,14 +98,16 @@ void DynamicsEditor::close() {
         return;
     }
     deliverReports();
-    if (mode == kDragging) plugin.endEdit(dragParam);  // the window goes with the button held
     deferred = kNothingDeferred;  // whatever the host asked meanwhile, this closes
-    closeWindow();
+    // Once the window's thread is gone and the lock is free: the drag the
+    // window took with it ends.
+    const int endedDrag = closeWindow();
+    if (endedDrag >= 0) plugin.endEdit(endedDrag);
 }
 
-void DynamicsEditor::closeWindow() {
+int DynamicsEditor::closeWindow() {
     std::lock_guard<std::mutex> lock(editorsMutex);
-    if (windowOpen != 1) return;
+    if (windowOpen != 1) return -1;
     WindowSystem& ws = windowSystem();
     windowOpen = 0;
     ws.killTimer(window, timerId);
@@ -116,11 +118,16 @@ void DynamicsEditor::closeWindow() {
     backDC = nullptr;
     backBitmap = nullptr;
     parentWindow = nullptr;
-    if (mode == kDragging) mode = kIdle;  // no button is held in the next window
+    int endedDrag = -1;
+    if (mode == kDragging) {  // no button is held in the next window
+        endedDrag = dragParam;
+        mode = kIdle;
+    }
     if (--openEditors == 0) {
         freeGraphics();
         ws.unregisterWindowClass();
     }
+    return endedDrag;
 }
 
 void DynamicsEditor::idle() {

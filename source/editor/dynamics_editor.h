@@ -77,7 +77,8 @@ private:
     enum Deferred : int { kNothingDeferred, kCloseDeferred, kReopenDeferred };
 
     bool openWindow(void* parent);
-    void closeWindow();
+    // Returns the parameter of a drag the close ended, or -1.
+    int closeWindow();
     bool dispatchMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
     // Reports the engine's value of a parameter to the host, on the host's thread.
     void reportToHost(int parameter);
