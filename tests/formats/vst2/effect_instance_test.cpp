@@ -64,6 +64,39 @@ TEST_F(EffectInstanceTest, EditorCommitIsReportedOnce) {
     EXPECT_EQ(editor()->pendingRedraws(), 16u);
 }
 
+// The editor's controller is the effect's own VST 2.4 path: a gesture tells
+// the host nothing, a stored value reaches the host only when reported, once,
+// and the texts are the host's answers.
+TEST_F(EffectInstanceTest, EditorControllerTakesTheEffectsOwnPath) {
+    dvq::EditorController& controller = dynamics(effect);
+    controller.beginEdit(1);
+    controller.setValue(1, 0.3f);
+    controller.applyValues();
+    EXPECT_EQ(controller.value(1), 0.3f);
+    EXPECT_TRUE(host.calls.empty()) << "nothing before the report";
+    controller.reportValue(1);
+    controller.endEdit(1);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].opcode, audioMasterAutomate);
+    EXPECT_EQ(host.calls[0].index, 1);
+    EXPECT_EQ(host.calls[0].opt, 0.3f);
+    EXPECT_EQ(editor()->pendingRedraws(), 8u);
+
+    AEffect* record = effect->getAeffect();
+    for (int i = 0; i < dvq::kNumParameters; ++i) {
+        char fromController[64] = "", fromHost[64] = "";
+        controller.displayText(i, fromController);
+        record->dispatcher(record, effGetParamDisplay, i, 0, fromHost, 0.0f);
+        EXPECT_STREQ(fromController, fromHost) << "parameter " << i;
+    }
+    record->dispatcher(record, effSetProgram, 0, 3, nullptr, 0.0f);
+    char name[64] = "", hostName[64] = "";
+    controller.programName(name);
+    record->dispatcher(record, effGetProgramName, 0, 0, hostName, 0.0f);
+    EXPECT_STREQ(name, hostName);
+    EXPECT_STREQ(name, "Hard n Dry             ") << "space-filled, as the factory names are";
+}
+
 TEST_F(EffectInstanceTest, ProgramChangeRequestsEveryParameterRedraw) {
     effect->setProgram(4);
     EXPECT_EQ(editor()->pendingRedraws(), 1020u);
