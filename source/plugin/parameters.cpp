@@ -19,7 +19,7 @@ const char* const kChanModeReadings[] = {"Force", "Auto"};
 const char* const kChanSelectReadings[] = {"Stereo", "Left", "Right"};
 
 // Defaults are factory program 0's values.
-const ParameterInfo kParameters[kNumParameters] = {
+const ParameterInfo ParameterTable[kNumParameters] = {
     {kReduction, "reduction", "Reduction", "Reduct", 0.0f, ParameterKind::Continuous, nullptr, 0, "%"},
     {kGain, "gain", "Gain", "Gain", 0.0f, ParameterKind::Continuous, nullptr, 0, "%"},
     {kCompLimit, "comp_limit", "Comp/Limit", "CompLim", 0.0f, ParameterKind::Enumeration, kCompLimitReadings, 2, ""},
@@ -54,7 +54,7 @@ std::string trimmed(const char* text) {
 
 }  // namespace
 
-const ParameterInfo& parameterInfo(int index) { return kParameters[index]; }
+const ParameterInfo& parameterInfo(int index) { return ParameterTable[index]; }
 
 float readingValue(const ParameterInfo& info, int reading) {
     return info.readingCount > 1 ? static_cast<float>(reading) / static_cast<float>(info.readingCount - 1) : 0.0f;
@@ -96,7 +96,7 @@ void writeDisplayText(int index, float value, char* text) {
 
 bool parseDisplayText(int index, const char* text, float& value) {
     if (!text || index < 0 || index >= kNumParameters) return false;
-    const ParameterInfo& info = kParameters[index];
+    const ParameterInfo& info = ParameterTable[index];
     const std::string word = trimmed(text);
     if (info.kind == ParameterKind::Continuous) {
         // The classic locale: a host's own locale must not change what "12.5" means.
