@@ -60,7 +60,7 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
     continue()
   endif()
   add_test(NAME windows_${arch}_module_tables
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/core/check_windows_module.sh ${arch}-w64-mingw32-objdump ${dll})
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/formats/vst2/check_windows_module.sh ${arch}-w64-mingw32-objdump ${dll})
   if(NOT DVQ_WINE_TESTS)
     continue()
   endif()

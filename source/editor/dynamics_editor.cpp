@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "core/dynamics_effect.h"
 #include "editor/panel_graphics.h"
 
 namespace dvq {
@@ -11,7 +10,6 @@ const float DynamicsEditor::EditorDefaults[8] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0
 
 namespace {
 
-ERect editorRect = {0, 0, DynamicsEditor::kHeight, DynamicsEditor::kWidth};
 // Guards what all editors share: the count, the window class, the graphics
 // and the backend's window lists. Effects on different host threads open
 // and close at once; nothing holding it calls the host or waits for a thread
@@ -21,11 +19,9 @@ int openEditors = 0;  // editor windows open in the process
 
 }  // namespace
 
-DynamicsEditor::DynamicsEditor(DynamicsEffect* effect) : AEffEditor(effect), plugin(effect) {
-    effect->setEditor(this);
-    DynamicsEngine& engine = plugin->dynamicsEngine();
-    for (int i = 0; i < 8; ++i) engine.storeParameter(i, EditorDefaults[i]);
-    engine.mapParameters();
+DynamicsEditor::DynamicsEditor(EditorController& controller) : plugin(controller) {
+    for (int i = 0; i < 8; ++i) plugin.setValue(i, EditorDefaults[i]);
+    plugin.applyValues();
 }
 
 int DynamicsEditor::openEditorCount() {
@@ -33,20 +29,14 @@ int DynamicsEditor::openEditorCount() {
     return openEditors;
 }
 
-bool DynamicsEditor::getRect(ERect** rect) {
-    if (!rect) return false;
-    *rect = &editorRect;
-    return true;
-}
-
 bool DynamicsEditor::open(void* parent) {
     if (windowOpen == 1) {
         if (hostCalls.load() > 0) {  // the window may be under a running handler
             deferredParent = parent;
-            deferred = parent == systemWindow ? kNothingDeferred : kReopenDeferred;
+            deferred = parent == parentWindow ? kNothingDeferred : kReopenDeferred;
             return true;
         }
-        if (parent == systemWindow) return true;
+        if (parent == parentWindow) return true;
         closeWindow();  // a new window in the new parent
     }
     return openWindow(parent);
@@ -55,7 +45,7 @@ bool DynamicsEditor::open(void* parent) {
 bool DynamicsEditor::openWindow(void* parent) {
     std::lock_guard<std::mutex> lock(editorsMutex);
     WindowSystem& ws = windowSystem();
-    systemWindow = parent;
+    parentWindow = parent;
     reportsAtOnce = ws.messagesArriveOnHostThread();
     redrawMask.store(kRedrawEverything, std::memory_order_relaxed);
     SurfaceHandle reference = nullptr;
@@ -69,7 +59,7 @@ bool DynamicsEditor::openWindow(void* parent) {
         backDC = nullptr;
         backBitmap = nullptr;
         window = nullptr;
-        systemWindow = nullptr;
+        parentWindow = nullptr;
         if (--openEditors == 0) {
             freeGraphics();
             ws.unregisterWindowClass();
@@ -109,12 +99,15 @@ void DynamicsEditor::close() {
     }
     deliverReports();
     deferred = kNothingDeferred;  // whatever the host asked meanwhile, this closes
-    closeWindow();
+    // Once the window's thread is gone and the lock is free: the drag the
+    // window took with it ends.
+    const int endedDrag = closeWindow();
+    if (endedDrag >= 0) plugin.endEdit(endedDrag);
 }
 
-void DynamicsEditor::closeWindow() {
+int DynamicsEditor::closeWindow() {
     std::lock_guard<std::mutex> lock(editorsMutex);
-    if (windowOpen != 1) return;
+    if (windowOpen != 1) return -1;
     WindowSystem& ws = windowSystem();
     windowOpen = 0;
     ws.killTimer(window, timerId);
@@ -124,12 +117,17 @@ void DynamicsEditor::closeWindow() {
     window = nullptr;
     backDC = nullptr;
     backBitmap = nullptr;
-    systemWindow = nullptr;
-    if (mode == kDragging) mode = kIdle;  // no button is held in the next window
+    parentWindow = nullptr;
+    int endedDrag = -1;
+    if (mode == kDragging) {  // no button is held in the next window
+        endedDrag = dragParam;
+        mode = kIdle;
+    }
     if (--openEditors == 0) {
         freeGraphics();
         ws.unregisterWindowClass();
     }
+    return endedDrag;
 }
 
 void DynamicsEditor::idle() {
@@ -139,7 +137,7 @@ void DynamicsEditor::idle() {
 
 void DynamicsEditor::reportToHost(int parameter) {
     hostCalls.fetch_add(1);
-    plugin->setParameterFromEditor(parameter, plugin->dynamicsEngine().parameter(parameter), 3);
+    plugin.reportValue(parameter);
     hostCalls.fetch_sub(1);
 }
 

@@ -1,6 +1,8 @@
 // The plug-in's own editor: a fixed 226 x 300 panel drawn from bitmaps into
 // a back buffer and refreshed by its own 30 ms timer. This object exists for
-// the whole life of its effect; its window comes and goes with open/close.
+// the whole life of its plug-in; its window comes and goes with open/close.
+// It knows the plug-in only through its controller, and each format's
+// adapter forwards the host's editor requests to it.
 //
 // The editor calls the host only on a thread the host gave it. Where window
 // messages arrive on the host's thread (Win32), a commit is reported at once;
@@ -17,33 +19,34 @@
 #include "editor/control_layout.h"
 #include "editor/redraw_bits.h"
 #include "editor/window_system.h"
-#include "host/aeff_editor.h"
+#include "plugin/editor_controller.h"
 
 namespace dvq {
 
-class DynamicsEffect;
-
-class DynamicsEditor : public AEffEditor {
+class DynamicsEditor {
 public:
-    static constexpr VstInt16 kWidth = kPanelWidth;
-    static constexpr VstInt16 kHeight = kPanelHeight;
+    static constexpr int kWidth = kPanelWidth;
+    static constexpr int kHeight = kPanelHeight;
     static constexpr std::uintptr_t kTimerId = 1;
     static constexpr unsigned kTimerMilliseconds = 30;
 
     enum Mode : std::uint8_t { kIdle = 0, kDragging = 1, kSplash = 100 };
 
-    // Attaches itself to the effect and writes the panel's default values.
-    explicit DynamicsEditor(DynamicsEffect* effect);
+    // Writes the panel's default values through the controller.
+    explicit DynamicsEditor(EditorController& controller);
+    DynamicsEditor(const DynamicsEditor&) = delete;
+    DynamicsEditor& operator=(const DynamicsEditor&) = delete;
 
-    bool getRect(ERect** rect) override;
     // Opens the panel inside the host's window; false, with nothing left
     // behind, when the window system refuses a window, surface or timer.
-    bool open(void* parent) override;
     // Opened again with another parent, the panel moves there.
-    void close() override;
+    bool open(void* parent);
+    void close();
+    // Whether the host's window holds the panel.
+    bool isOpen() const { return parentWindow != nullptr; }
     // Delivers the pending reports to the host; drawing runs from the
     // editor's own timer and needs no idle.
-    void idle() override;
+    void idle();
 
     // The window procedure: true with result when handled here, false when
     // the platform's default handling applies.
@@ -74,7 +77,8 @@ private:
     enum Deferred : int { kNothingDeferred, kCloseDeferred, kReopenDeferred };
 
     bool openWindow(void* parent);
-    void closeWindow();
+    // Returns the parameter of a drag the close ended, or -1.
+    int closeWindow();
     bool dispatchMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
     // Reports the engine's value of a parameter to the host, on the host's thread.
     void reportToHost(int parameter);
@@ -88,8 +92,8 @@ private:
     void drawFrame(SurfaceHandle windowDC, std::uint32_t requests);
     void drawKnobs(SurfaceHandle windowDC, std::uint32_t requests);
     void drawSwitches(SurfaceHandle windowDC, std::uint32_t requests);
-    void drawClipLed(SurfaceHandle windowDC, std::uint32_t requests);
-    void drawMeters(SurfaceHandle windowDC, std::uint32_t requests);
+    void drawClipLed(SurfaceHandle windowDC, std::uint32_t requests, std::int32_t clipReading);
+    void drawMeters(SurfaceHandle windowDC, std::uint32_t requests, const MeterReadings& meters);
     void copyToWindow(SurfaceHandle windowDC, int x, int y, int width, int height);
 
     void onMouseMove(int x, int y);
@@ -102,7 +106,8 @@ private:
     // Stores a value as the editor's and commits it to the effect.
     void commitValue(int parameter, float value);
 
-    DynamicsEffect* plugin;
+    EditorController& plugin;
+    void* parentWindow = nullptr;  // the host's window the panel is open in
     WindowHandle window = nullptr;
     std::int16_t mouseX = 0, mouseY = 0;
     // Stored after the timer starts, which on some platforms is already on
@@ -116,6 +121,7 @@ private:
     std::int32_t dragAnchor = 0;
     std::int32_t grShown = 0, grFall = 0;
     std::int32_t outShown = 189, outFall = 0;  // one below the lowest mark: the first frame draws the marks
+    std::int32_t clipHold = -1;  // the clip LED's frame, counting down to -1 (dark) on the ticks
     // Read by the thread that runs the window procedure where the platform has one.
     std::atomic<std::int32_t> windowOpen{0};
     // Whether commits are reported from the window procedure; set at open,

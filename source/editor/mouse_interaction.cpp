@@ -2,7 +2,6 @@
 // logo that shows the splash screen until the next press.
 #include <cmath>
 
-#include "core/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 
 namespace dvq {
@@ -18,8 +17,7 @@ bool inside(int px, int py, int x, int y, int width, int height) {
 }  // namespace
 
 void DynamicsEditor::commitValue(int parameter, float value) {
-    DynamicsEngine& engine = plugin->dynamicsEngine();
-    engine.storeParameter(parameter, value);
+    plugin.setValue(parameter, value);
     if (reportsAtOnce) {
         reportToHost(parameter);
         return;
@@ -27,7 +25,7 @@ void DynamicsEditor::commitValue(int parameter, float value) {
     // Not the host's thread: the panel and the sound follow now, the host
     // hears of it at its next idle.
     requestRedraw(ParameterRedrawBits[parameter]);
-    engine.mapParameters();
+    plugin.applyValues();
     unreported.fetch_or(1u << parameter, std::memory_order_release);
 }
 
@@ -53,6 +51,7 @@ void DynamicsEditor::onLeftButtonDown(int x, int y) {
             dragAnchor = y;
             mode = kDragging;
             dragParam = static_cast<std::int8_t>(k->parameter);
+            plugin.beginEdit(dragParam);
             break;
         }
     }
@@ -67,6 +66,7 @@ void DynamicsEditor::onRightButtonDown(int x, int y) {
 }
 
 void DynamicsEditor::onButtonUp() {
+    if (mode == kDragging) plugin.endEdit(dragParam);
     if (mode != kSplash) mode = kIdle;
 }
 
@@ -74,9 +74,11 @@ void DynamicsEditor::clickSwitch(int button, int x, int y) {
     for (const SwitchLayout* s = SwitchLayouts; s->x != -1; ++s) {
         if (s->button != button || !inside(x, y, s->x, s->y, s->width, s->height)) continue;
         // Anything but exactly on counts as off, so a click always gives 0 or 1.
-        const int state = std::trunc(plugin->dynamicsEngine().parameter(s->parameter)) == 1.0f ? 1 : 0;
+        const int state = std::trunc(plugin.value(s->parameter)) == 1.0f ? 1 : 0;
         if (s->conditional == 1 && state != s->invert) return;
+        plugin.beginEdit(s->parameter);
         commitValue(s->parameter, static_cast<float>(state ^ 1));
+        plugin.endEdit(s->parameter);
         return;
     }
 }
@@ -87,7 +89,7 @@ void DynamicsEditor::dragStep() {
     if (mode != kDragging) return;
     const float delta = static_cast<float>((mouseY - dragAnchor) * kValuePerPixel);
     if (delta == 0.0f) return;
-    const float old = plugin->dynamicsEngine().parameter(dragParam);
+    const float old = plugin.value(dragParam);
     // A host may have set any float: the drag starts from the nearest value
     // the knob can show (0 for NaN), so it never reports NaN to the host.
     const float start = old > 1.0f ? 1.0f : (old >= 0.0f ? old : 0.0f);
@@ -96,7 +98,7 @@ void DynamicsEditor::dragStep() {
     if (next > 1.0f) next = 1.0f;
     if (next == old) return;
     commitValue(dragParam, next);
-    plugin->dynamicsEngine().mapParameters();
+    plugin.applyValues();
     dragAnchor = mouseY;
 }
 

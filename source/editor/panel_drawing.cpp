@@ -3,7 +3,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "core/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/panel_graphics.h"
 #include "engine/meter_scale.h"
@@ -46,11 +45,12 @@ void DynamicsEditor::drawFrame(SurfaceHandle windowDC, std::uint32_t requests) {
         ws.blit(backDC, 0, 0, kWidth, kHeight, graphicSurface(kGraphicBackground), 0, 0, RasterOp::Copy);
     drawKnobs(windowDC, requests);
     drawSwitches(windowDC, requests);
-    drawClipLed(windowDC, requests);
-    drawMeters(windowDC, requests);
-    DynamicsEngine& engine = plugin->dynamicsEngine();
-    engine.minGain = 1.0f;
-    engine.outputPeak = 0.0f;
+    // The meters since the last frame: the audio thread resets them at its
+    // next block, and until then they read as reset.
+    const MeterReadings meters = plugin.meterReadings();
+    drawClipLed(windowDC, requests, meters.clipHold);
+    drawMeters(windowDC, requests, meters);
+    plugin.requestMeterReset();
     if (asks(requests, kRedrawCopyAll)) copyToWindow(windowDC, 0, 0, kWidth, kHeight);
 }
 
@@ -60,7 +60,7 @@ void DynamicsEditor::drawKnobs(SurfaceHandle windowDC, std::uint32_t requests) {
     for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k) {
         if (!asks(requests, kRedrawFull | ParameterRedrawBits[k->parameter])) continue;
         // Host values outside 0..1 are shown at the nearest end.
-        double value = plugin->dynamicsEngine().parameter(k->parameter);
+        double value = plugin.value(k->parameter);
         if (!(value >= 0.0)) value = 0.0;
         if (value > 1.0) value = 1.0;
         int position = static_cast<int>(k->scale * value + k->offset);
@@ -78,7 +78,7 @@ void DynamicsEditor::drawSwitches(SurfaceHandle windowDC, std::uint32_t requests
     for (const SwitchLayout* s = SwitchLayouts; s->x != -1; ++s) {
         if (!asks(requests, kRedrawFull | ParameterRedrawBits[s->parameter])) continue;
         // Only a value that truncates to 1 is on; anything else shows off.
-        const int state = std::trunc(plugin->dynamicsEngine().parameter(s->parameter)) == 1.0f ? 1 : 0;
+        const int state = std::trunc(plugin.value(s->parameter)) == 1.0f ? 1 : 0;
         const int frame = state ^ s->invert;
         ws.blit(backDC, s->x, s->y, s->width, s->height, graphicSurface(s->graphic), frame * s->width, 0,
                 RasterOp::Copy);
@@ -86,9 +86,10 @@ void DynamicsEditor::drawSwitches(SurfaceHandle windowDC, std::uint32_t requests
     }
 }
 
-// After a clip the LED fades through frames 10 down to 0 on eleven ticks.
-void DynamicsEditor::drawClipLed(SurfaceHandle windowDC, std::uint32_t requests) {
-    SharedInt& clipHold = plugin->dynamicsEngine().clipHold;
+// After a clip the LED fades through frames 10 down to 0 on eleven ticks; a
+// clip or a resume since the last frame starts it again from its reading.
+void DynamicsEditor::drawClipLed(SurfaceHandle windowDC, std::uint32_t requests, std::int32_t clipReading) {
+    if (clipReading >= 0) clipHold = clipReading;
     const int hold = clipHold;
     if (hold < 0) return;
     const int frame = hold < kClipFrames ? hold : kClipFrames - 1;
@@ -100,11 +101,10 @@ void DynamicsEditor::drawClipLed(SurfaceHandle windowDC, std::uint32_t requests)
 
 // Both meters rise at once and fall with growing speed: a fall counter that
 // only a rise resets sets the step, its third, up to 5 positions a tick.
-void DynamicsEditor::drawMeters(SurfaceHandle windowDC, std::uint32_t requests) {
+void DynamicsEditor::drawMeters(SurfaceHandle windowDC, std::uint32_t requests, const MeterReadings& meters) {
     WindowSystem& ws = windowSystem();
-    const DynamicsEngine& engine = plugin->dynamicsEngine();
-    const int gr = meterPosition(engine.minGain);
-    const int out = meterPosition(engine.outputPeak);
+    const int gr = meterPosition(meters.minGain);
+    const int out = meterPosition(meters.outputPeak);
     const bool copyAll = asks(requests, kRedrawCopyAll);
     if (gr == grShown && out == outShown && !copyAll) return;
     SurfaceHandle background = graphicSurface(kGraphicBackground);

@@ -19,8 +19,7 @@ inline float flush(float x) { return (x > -kTinySample && x < kTinySample) ? 0.0
 }  // namespace
 
 void DynamicsEngine::processReplacing(float** inputs, float** outputs, int frames) {
-    configuration.narrowForSharedBuffers(controls.params[kChanMode], inputs[0] == inputs[1],
-                                         outputs[0] == outputs[1]);
+    if (running.load() == 1) performRequestedMeterReset();
     // A host block longer than the buffers is processed in pieces that fit;
     // the detectors carry on across pieces exactly as within one block.
     for (int done = 0; done < frames;) {

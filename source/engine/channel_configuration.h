@@ -1,6 +1,6 @@
 // Which inputs are analysed, which outputs are written, and whether one
-// processed channel feeds both outputs. Rebuilt on every resume from
-// "Chan Mode", "Chan Select" and the host's pin answers.
+// processed channel feeds both outputs. Each format works it out from its
+// host's channels when processing starts.
 #pragma once
 
 #include "engine/relaxed_word.h"
@@ -9,16 +9,16 @@ namespace dvq {
 
 enum ChannelRouting : int { kOwnChannels = 0, kLeftToBoth = 1, kRightToBoth = 2 };
 
-// The host's answers about its pins (0 left, 1 right).
-class ConnectedPins {
-public:
-    virtual bool isInputConnected(int pin) = 0;
-    virtual bool isOutputConnected(int pin) = 0;
-
-protected:
-    ~ConnectedPins() = default;
+// A plain channel configuration, as a format hands it to the engine.
+struct ChannelLayout {
+    bool leftInput = true;
+    bool rightInput = true;
+    bool leftOutput = true;
+    bool rightOutput = true;
+    ChannelRouting routing = kOwnChannels;
 };
 
+// The configuration in force, read by the audio thread.
 struct ChannelConfiguration {
     SharedInt leftInputActive{1};
     SharedInt rightInputActive{1};
@@ -26,13 +26,7 @@ struct ChannelConfiguration {
     SharedInt rightOutputActive{1};
     SharedInt channelRouting{kOwnChannels};
 
-    // Works the configuration out; chanMode and chanSelect are the
-    // normalized parameter values. Asks the pins in a fixed order.
-    void configure(float chanMode, float chanSelect, ConnectedPins& pins);
-
-    // Narrows the configuration for a block whose buffer pointers show one
-    // signal on both inputs, or one buffer for both outputs.
-    void narrowForSharedBuffers(float chanMode, bool sharedInput, bool sharedOutput);
+    void set(const ChannelLayout& layout);
 };
 
 }  // namespace dvq

@@ -62,15 +62,36 @@ void DynamicsEngine::resetEngine(int frames) {
     minGain = 1.0f;
     outputPeak = 0.0f;
     clipHold = 0;
+    meterResetsDone = meterResetsAsked.load();  // what a pending reset asked for is done
     mapParameters();
     running = 1;
 }
 
-void DynamicsEngine::resume(ConnectedPins& pins, int frames) {
+void DynamicsEngine::resume(const ChannelLayout& channels, int frames) {
     resetEngine(frames);
     running = 0;
-    configuration.configure(controls.params[kChanMode], controls.params[kChanSelect], pins);
+    configuration.set(channels);
     running = 1;
+}
+
+// Relaxed words: a reader may, for one frame, see the counters agree before
+// it sees the reset words themselves; a meter then shows one stale frame.
+MeterReadings DynamicsEngine::meterReadings() const {
+    MeterReadings readings;
+    if (meterResetsAsked.load() != meterResetsDone.load()) return readings;
+    readings.minGain = minGain;
+    readings.outputPeak = outputPeak;
+    readings.clipHold = clipHold;
+    return readings;
+}
+
+void DynamicsEngine::performRequestedMeterReset() {
+    const std::int32_t asked = meterResetsAsked.load();
+    if (asked == meterResetsDone.load()) return;
+    minGain = 1.0f;
+    outputPeak = 0.0f;
+    clipHold = -1;
+    meterResetsDone = asked;
 }
 
 void DynamicsEngine::suspend() {

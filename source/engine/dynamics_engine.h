@@ -5,6 +5,7 @@
 
 #include "engine/channel_configuration.h"
 #include "engine/engine_records.h"
+#include "engine/meter_readings.h"
 #include "engine/relaxed_word.h"
 
 namespace dvq {
@@ -33,29 +34,39 @@ public:
     void allocateBuffers(int frames);
     void clearBuffers();
     void freeBuffers();
-    // Resets the detectors and meters and rebuilds the channel configuration;
-    // buffers of frames are allocated first if there are none yet.
-    void resume(ConnectedPins& pins, int frames);
+    // Resets the detectors and meters and starts processing with the given
+    // channels; buffers of frames are allocated first if there are none yet.
+    void resume(const ChannelLayout& channels, int frames);
     // Stops block processing and puts the level meters at rest.
     void suspend();
 
-    // The host's block: narrows the channel configuration for shared buffer
-    // pointers, then processes in pieces that fit the buffers. Overwrites the
-    // active outputs; does nothing unless running.
+    // The host's block, processed in pieces that fit the buffers. Overwrites
+    // the active outputs; does nothing unless running.
     void processReplacing(float** inputs, float** outputs, int frames);
 
     const EngineControls& engineControls() const { return controls; }
     const ChannelDetector& detector(int channel) const { return detectors[channel]; }
     const ChannelConfiguration& channels() const { return configuration; }
+    // The configuration in force, for a format that adjusts it between blocks.
+    ChannelConfiguration& channels() { return configuration; }
     int bufferLength() const { return bufferFrames; }
     double rateFactor() const { return sampleRateFactor; }
     bool isRunning() const { return running.load() == 1; }
     bool hasBuffers() const { return buffersAllocated == 1; }
 
-    // Meter words, written by the audio thread and read and reset by the editor.
+    // Meter words, written by the audio thread and by the lifecycle requests.
     SharedFloat minGain{1.0f};    // smallest gain since the last reset
     SharedFloat outputPeak{0.0f}; // largest output magnitude since the last reset
-    SharedInt clipHold{0};        // clip LED hold counter
+    SharedInt clipHold{0};        // 10 after a clip, 0 after a resume, -1 after a reader's reset
+
+    // The meter handover: a reader asks for a reset and the audio thread
+    // performs it at its next block, so that only the audio thread and the
+    // lifecycle requests write the meter words. Until then the readings are
+    // those of a fresh reset.
+    MeterReadings meterReadings() const;
+    void requestMeterReset() { meterResetsAsked = meterResetsAsked.load() + 1; }
+    // On the audio thread, at the start of a block: the reset asked for, if any.
+    void performRequestedMeterReset();
 
 private:
     void resetEngine(int frames);
@@ -69,6 +80,10 @@ private:
     int bufferFrames = kDefaultBufferLength;
     double sampleRateFactor = 1.0;  // 44100 / sample rate
     SharedInt running{0};
+    // Each written by one side only: the reader counts its requests, the
+    // audio thread (or a resume) the last one it performed.
+    SharedInt meterResetsAsked{0};
+    SharedInt meterResetsDone{0};
     int buffersAllocated = 0;
 };
 

@@ -6,9 +6,10 @@
 
 #include <memory>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
-#include "editor/headless_window_system.h"
+#include "editor/window_systems/headless_window_system.h"
+#include "formats/vst2/vst2_editor.h"
 #include "recording_host.h"
 
 class EditorFixture : public ::testing::Test {
@@ -43,6 +44,10 @@ protected:
         AEffect* record = effect->getAeffect();
         record->setParameter(record, parameter, v);
     }
+
+    // What the audio thread does at the start of its next block: the meter
+    // reset the last frame asked for.
+    void audioBlockStarts() { engine().performRequestedMeterReset(); }
 
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) windows.tick(window);

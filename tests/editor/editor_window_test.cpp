@@ -14,7 +14,7 @@ class EditorWindowTest : public EditorFixture {};
 
 TEST_F(EditorWindowTest, RectangleIsFixed) {
     ERect* rect = nullptr;
-    ASSERT_TRUE(editor()->getRect(&rect));
+    ASSERT_TRUE(effect->getEditor()->getRect(&rect));
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 300);

@@ -128,6 +128,7 @@ TEST_F(MouseTest, SplashScreenShowsUntilTheNextPress) {
 
     // Parameter changes and meter words wait while it is up.
     hostSets(0, 1.0f);
+    audioBlockStarts();  // performs the reset the last frame asked for
     engine().minGain = 0.5f;
     tick();
     EXPECT_TRUE(screen() == graphic(dvq::kGraphicSplash));

@@ -59,7 +59,8 @@ TEST_F(PanelDrawingTest, ChannelParametersRedrawNothing) {
 
 TEST_F(PanelDrawingTest, ClipLedFadesOverElevenTicks) {
     tick();
-    engine().clipHold = 10;
+    audioBlockStarts();
+    engine().clipHold = 10;  // the block clipped
     const Pixels& clip = graphic(dvq::kGraphicClipLeds);
     for (int frame = 10; frame >= 0; --frame) {
         tick();
@@ -67,10 +68,11 @@ TEST_F(PanelDrawingTest, ClipLedFadesOverElevenTicks) {
                           frame * dvq::kClipHeight))
             << "frame " << frame;
     }
-    EXPECT_EQ(engine().clipHold, -1);
+    EXPECT_EQ(engine().clipHold, 10) << "the editor writes no meter word";
     const std::size_t calls = windows.calls.size();
+    audioBlockStarts();
+    EXPECT_EQ(engine().clipHold, -1) << "the reset the frames asked for";
     tick();
-    EXPECT_EQ(engine().clipHold, -1) << "below 0 nothing is drawn or counted";
     EXPECT_TRUE(shows(screen(), dvq::kClipX, dvq::kClipY, dvq::kClipWidth, dvq::kClipHeight,
                       graphic(dvq::kGraphicBackground), dvq::kClipX, dvq::kClipY));
     EXPECT_GT(windows.calls.size(), calls);
@@ -88,10 +90,14 @@ TEST(MeterPosition, Examples) {
 
 TEST_F(PanelDrawingTest, GainReductionColumnRowsAndFall) {
     tick();
+    audioBlockStarts();
     engine().minGain = 0.5f;  // position 94: four rows and 10 of the fifth
     tick();
     EXPECT_EQ(ledColumn(), std::make_pair(4, 10));
-    EXPECT_EQ(engine().minGain, 1.0f) << "the frame resets the word it read";
+    EXPECT_EQ(engine().minGain, 0.5f) << "the audio thread resets the word";
+    EXPECT_EQ(engine().meterReadings().minGain, 1.0f) << "which reads as reset until then";
+    audioBlockStarts();
+    EXPECT_EQ(engine().minGain, 1.0f);
 
     engine().minGain = 0.0f;  // the deepest position, 188
     tick();
@@ -107,9 +113,11 @@ TEST_F(PanelDrawingTest, GainReductionColumnRowsAndFall) {
 TEST_F(PanelDrawingTest, OutputMarksFollowThePeak) {
     tick();
     EXPECT_EQ(markRow(), 8) << "silence";
+    audioBlockStarts();
     engine().outputPeak = 1.5f;
     tick();
     EXPECT_EQ(markRow(), 0);
+    audioBlockStarts();
     EXPECT_EQ(engine().outputPeak, 0.0f);
     engine().outputPeak = 0.25f;  // position 147, row 7, below the marks: they fall slowly
     tick(4);

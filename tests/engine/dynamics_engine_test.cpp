@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "recording_host.h"
 #include "test_signals.h"
 
@@ -80,6 +80,43 @@ TEST_F(EngineTest, ClipHoldIsSetOnlyAboveFullScale) {
     processConstant(1.0000001f);
     EXPECT_EQ(engine().clipHold, 10);
     EXPECT_EQ(engine().outputPeak, 1.0000001f);
+}
+
+// The reader never writes a meter word: it asks, and the audio thread resets
+// the words at the start of its next block; until then they read as reset.
+TEST_F(EngineTest, MeterResetIsHandedToTheNextBlock) {
+    dvq::DynamicsEngine& meters = effect->dynamicsEngine();
+    request(effSetProgram, 4);
+    record->setParameter(record, 1, 1.0f);  // full make-up gain: the output clips
+    request(effMainsChanged, 1);
+    processConstant(0.9f, 2000);
+    const dvq::MeterReadings before = meters.meterReadings();
+    EXPECT_LT(before.minGain, 0.5f);
+    EXPECT_GT(before.outputPeak, 1.0f);
+    EXPECT_EQ(before.clipHold, 10);
+
+    meters.requestMeterReset();
+    EXPECT_EQ(meters.minGain, before.minGain) << "the words wait for the audio thread";
+    EXPECT_EQ(meters.clipHold, 10);
+    const dvq::MeterReadings pending = meters.meterReadings();
+    EXPECT_EQ(pending.minGain, 1.0f);
+    EXPECT_EQ(pending.outputPeak, 0.0f);
+    EXPECT_EQ(pending.clipHold, -1) << "no clip since the reset asked for";
+
+    processConstant(0.0f, 64);  // silence: the block resets, then meters nothing
+    const dvq::MeterReadings after = meters.meterReadings();
+    EXPECT_EQ(after.outputPeak, 0.0f);
+    EXPECT_EQ(after.clipHold, -1);
+    EXPECT_EQ(meters.clipHold, -1);
+    processConstant(0.9f, 64);
+    EXPECT_EQ(meters.meterReadings().clipHold, 10) << "a clip after the reset reads again";
+
+    meters.requestMeterReset();
+    request(effMainsChanged, 0);
+    request(effMainsChanged, 1);  // a resume performs a pending reset itself
+    const dvq::MeterReadings resumed = meters.meterReadings();
+    EXPECT_EQ(resumed.minGain, 1.0f);
+    EXPECT_EQ(resumed.clipHold, 0);
 }
 
 TEST_F(EngineTest, MetersThroughSuspendAndResume) {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "recording_host.h"
 #include "test_signals.h"
 

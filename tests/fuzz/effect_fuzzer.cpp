@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
-#include "editor/headless_window_system.h"
+#include "editor/window_systems/headless_window_system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 struct HostCall {
     AEffect* effect;

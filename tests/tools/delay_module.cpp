@@ -4,7 +4,7 @@
 // side-chain, and outputs the side-chain instead of the main input.
 #include <cstring>
 
-#include "host/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 namespace {
 

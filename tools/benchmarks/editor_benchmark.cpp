@@ -2,9 +2,9 @@
 // (only the meters move) and a full redraw.
 #include <benchmark/benchmark.h>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
-#include "editor/headless_window_system.h"
+#include "editor/window_systems/headless_window_system.h"
 
 namespace {
 

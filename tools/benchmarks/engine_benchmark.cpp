@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/dynamics_effect.h"
+#include "formats/vst2/dynamics_effect.h"
 #include "engine/fast_gain_computer.h"
 #include "engine/gain_computer.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/vst2_abi.h"
+#include "formats/vst2/vst2_abi.h"
 
 using PluginEntryProc = AEffect*(VSTCALLBACK*)(audioMasterCallback audioMaster);
 

@@ -1,5 +1,0 @@
-#include "core/module_instance.h"
-
-namespace dvq {
-void* moduleInstance = nullptr;
-}

@@ -1,0 +1,42 @@
+#include "plugin/program_bank.h"
+
+#include <cstring>
+
+namespace dvq {
+
+const char FactoryProgramNames[] =
+    "default                "
+    "Peaks Delight          "
+    "Firm Control           "
+    "Hard n Dry             "
+    "Push it                "
+    "empty 1                "
+    "empty 2                "
+    "empty 3                "
+    "empty 4                "
+    "empty 5                ";
+static_assert(sizeof(FactoryProgramNames) == kNumPrograms * kFactoryNameWidth + 1, "ten names of 23 characters");
+
+// Reduction, Gain, Comp/Limit, Boost, Stereo link, Noise gate, Chan Mode, Chan Select
+const float FactoryPresets[kNumPrograms][kNumParameters] = {
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    {0.42f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    {0.465f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    {0.5775f, 0.1925f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f},
+    {0.5775f, 0.225f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f},
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+    {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
+};
+
+ProgramSlot::ProgramSlot() { rename("-- error --"); }
+
+void ProgramSlot::rename(const char* newName) {
+    std::size_t length = strnlen(newName, kProgramNameCapacity - 1);
+    std::memcpy(name, newName, length);
+    name[length] = 0;
+}
+
+}  // namespace dvq
