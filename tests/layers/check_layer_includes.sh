@@ -37,6 +37,10 @@ check dvq_editor formats/vst2/dynamics_effect.h refused
 check dvq_editor formats/vst2/vst2_abi.h refused
 check dvq_vst2 formats/vst2/dynamics_effect.h ok
 check dvq_vst2 formats/vst2/vst2_editor.h ok
+check dvq_lv2 formats/lv2/lv2_effect.h ok
+check dvq_lv2 editor/dynamics_editor.h refused
+check dvq_lv2 formats/vst2/dynamics_effect.h refused
+check dvq_plugin_model formats/lv2/lv2_ports.h refused
 
 [ "$failures" -eq 0 ] && echo "every layer sees only itself and the layers beneath it"
 exit $((failures != 0))

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "formats/vst2/aeff_editor.h"
-#include "formats/vst2/rounding_guard.h"
+#include "engine/rounding_guard.h"
 #include "plugin/number_text.h"
 
 using dvq::writeNumberText;

@@ -1,11 +1,9 @@
 #include "formats/vst2/channel_answers.h"
 
-#include <cmath>
+#include "plugin/channel_choice.h"
 
 namespace dvq {
 namespace {
-
-bool isAutoMode(float chanMode) { return std::trunc(chanMode) == 1.0f; }
 
 // Asks about pin 1, then pin 0. Answers that differ are asked again, pin 0
 // first, and only a second pair that differs too names one side: true with
@@ -23,23 +21,13 @@ bool oneSideConnected(Connected connected, bool& left, bool& right) {
 }  // namespace
 
 ChannelLayout channelsFromPins(float chanMode, float chanSelect, ConnectedPins& pins) {
-    ChannelLayout channels;
+    ChannelLayout channels = channelLayoutForStereoHost(chanMode, chanSelect);
     bool left = true, right = true;
-    if (isAutoMode(chanMode)) {
-        if (oneSideConnected([&](int pin) { return pins.isInputConnected(pin); }, left, right)) {
-            channels.leftInput = left;
-            channels.rightInput = right;
-            channels.routing = left ? kLeftToBoth : kRightToBoth;
-        }
-    } else {
-        const float select = std::trunc(2.0f * chanSelect);
-        if (select == 1.0f) {
-            channels.rightInput = false;
-            channels.routing = kLeftToBoth;
-        } else if (select == 2.0f) {
-            channels.leftInput = false;
-            channels.routing = kRightToBoth;
-        }
+    if (isAutoChannelMode(chanMode) &&
+        oneSideConnected([&](int pin) { return pins.isInputConnected(pin); }, left, right)) {
+        channels.leftInput = left;
+        channels.rightInput = right;
+        channels.routing = left ? kLeftToBoth : kRightToBoth;
     }
 
     if (oneSideConnected([&](int pin) { return pins.isOutputConnected(pin); }, left, right)) {
@@ -53,7 +41,7 @@ ChannelLayout channelsFromPins(float chanMode, float chanSelect, ConnectedPins& 
 // right-only one would switch off its only channel.
 void narrowForSharedBuffers(ChannelConfiguration& configuration, float chanMode, bool sharedInput,
                             bool sharedOutput) {
-    if (sharedInput && isAutoMode(chanMode) && configuration.leftInputActive == 1) {
+    if (sharedInput && isAutoChannelMode(chanMode) && configuration.leftInputActive == 1) {
         configuration.rightInputActive = 0;
         configuration.channelRouting = kLeftToBoth;
     }

@@ -4,7 +4,7 @@
 
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/window_systems/module_instance.h"
-#include "formats/vst2/rounding_guard.h"
+#include "engine/rounding_guard.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# The Linux module exports exactly its two entry points and needs nothing
-# from the system but the C library and the X connection library.
+# The Linux module exports exactly its entry points (VSTPluginMain and main
+# unless others are named) and needs nothing from the system but the C
+# library and the X connection library.
+# Usage: check_linux_module.sh MODULE [EXPORT...]
 set -euo pipefail
 module=$1
+shift
+expected=("$@")
+[ ${#expected[@]} -gt 0 ] || expected=(VSTPluginMain main)
+expected=$(printf '%s\n' "${expected[@]}" | sort | tr '\n' ' ')
 exports=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | tr '\n' ' ')
-if [ "$exports" != "VSTPluginMain main " ]; then
+if [ "$exports" != "$expected" ]; then
   echo "unexpected exports: $exports"; exit 1
 fi
 needed=$(objdump -p "$module" | awk '/NEEDED/ {print $2}' | tr '\n' ' ')

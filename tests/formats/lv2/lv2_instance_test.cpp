@@ -1,0 +1,166 @@
+// The LV2 adapter through the built module's lv2_descriptor, as a host
+// drives it: odd run lengths, the host's announced maximum, the channel
+// values at the start of processing, and the meters.
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstring>
+#include <string>
+
+#include "lv2_fixture.h"
+
+namespace {
+
+enum : uint32_t { kInLeft, kInRight, kOutLeft, kOutRight, kFirstControl, kGainReduction = 12, kOutputPeak, kClip };
+constexpr int kChanModeIndex = 6, kChanSelectIndex = 7;
+
+// A urid:map that hands out one number per URI, and options announcing a
+// maximum block length.
+class HostFeatures {
+public:
+    explicit HostFeatures(int32_t maxBlock) : maxBlockLength(maxBlock) {
+        map.handle = this;
+        map.map = [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
+            auto& uris = static_cast<HostFeatures*>(handle)->uris;
+            for (std::size_t i = 0; i < uris.size(); ++i)
+                if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+            uris.emplace_back(uri);
+            return static_cast<LV2_URID>(uris.size());
+        };
+        options[0] = {LV2_OPTIONS_INSTANCE, 0, map.map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                      map.map(this, LV2_ATOM__Int), &maxBlockLength};
+        options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+    }
+    const LV2_Feature* const* list() { return features; }
+
+private:
+    int32_t maxBlockLength;
+    std::vector<std::string> uris;
+    LV2_URID_Map map{};
+    LV2_Options_Option options[2];
+    LV2_Feature mapFeature{LV2_URID__map, &map};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+    const LV2_Feature* features[3] = {&mapFeature, &optionsFeature, nullptr};
+};
+
+struct Lv2Run {
+    Audio output;
+    std::vector<float> gainReduction, outputPeak, clip;  // per run
+};
+
+// Runs input through one instance in runs of the given lengths, cycled.
+// switchTo, when given, is set on the control ports after the first run.
+Lv2Run renderLv2(const Audio& input, const Values& values, const std::vector<uint32_t>& lengths,
+                 const LV2_Feature* const* features, const Values* switchTo = nullptr) {
+    const LV2_Descriptor* descriptor = lv2Descriptor();
+    LV2_Handle instance = descriptor->instantiate(descriptor, input.rate, DVQ_LV2_BUNDLE_DIR, features);
+    EXPECT_NE(instance, nullptr);
+    Lv2Run result;
+    if (!instance) return result;
+    Values controls = values;
+    float meters[3] = {};
+    for (uint32_t i = 0; i < 8; ++i) descriptor->connect_port(instance, kFirstControl + i, &controls[i]);
+    for (uint32_t i = 0; i < 3; ++i) descriptor->connect_port(instance, kGainReduction + i, &meters[i]);
+    descriptor->activate(instance);
+    const std::size_t frames = input.frames();
+    result.output = {2, input.rate, std::vector<float>(input.samples.size())};
+    std::vector<float> left, right, outLeft, outRight;
+    std::size_t done = 0;
+    for (std::size_t r = 0; done < frames; ++r) {
+        const std::size_t n = std::min<std::size_t>(lengths[r % lengths.size()], frames - done);
+        left.assign(n, 0.0f), right.assign(n, 0.0f), outLeft.assign(n, 0.0f), outRight.assign(n, 0.0f);
+        for (std::size_t f = 0; f < n; ++f) {
+            left[f] = input.samples[(done + f) * 2];
+            right[f] = input.samples[(done + f) * 2 + 1];
+        }
+        descriptor->connect_port(instance, kInLeft, left.data());
+        descriptor->connect_port(instance, kInRight, right.data());
+        descriptor->connect_port(instance, kOutLeft, outLeft.data());
+        descriptor->connect_port(instance, kOutRight, outRight.data());
+        descriptor->run(instance, static_cast<uint32_t>(n));
+        if (r == 0 && switchTo) controls = *switchTo;
+        for (std::size_t f = 0; f < n; ++f) {
+            result.output.samples[(done + f) * 2] = outLeft[f];
+            result.output.samples[(done + f) * 2 + 1] = outRight[f];
+        }
+        result.gainReduction.push_back(meters[0]);
+        result.outputPeak.push_back(meters[1]);
+        result.clip.push_back(meters[2]);
+        done += n;
+    }
+    descriptor->deactivate(instance);
+    descriptor->cleanup(instance);
+    return result;
+}
+
+Audio hotInput(int rate) {
+    Audio input = testFile(2, 30000, 7, rate);
+    for (float& s : input.samples) s *= 1.5f;  // drives the output past full scale now and then
+    return input;
+}
+
+const std::vector<uint32_t> kOddLengths = {1, 7, 333, 5000};
+
+TEST(Lv2Instance, OddRunLengthsGiveTheVst2BitsWithAndWithoutAnAnnouncedMaximum) {
+    HostFeatures announced(4096);
+    const LV2_Feature* const none[] = {nullptr};
+    for (int rate : {44100, 96000}) {
+        const Audio input = hotInput(rate);
+        for (int program : {0, 3, 9}) {
+            SCOPED_TRACE("rate " + std::to_string(rate) + ", program " + std::to_string(program));
+            const Audio expected = renderVst(input, programValues(program));
+            EXPECT_EQ(firstDifference(renderLv2(input, programValues(program), kOddLengths, announced.list()).output.samples,
+                                      expected.samples), -1);
+            EXPECT_EQ(firstDifference(renderLv2(input, programValues(program), kOddLengths, none).output.samples,
+                                      expected.samples), -1);
+        }
+    }
+}
+
+TEST(Lv2Instance, RefusesSampleRatesOutsideTheEnginesRange) {
+    const LV2_Descriptor* descriptor = lv2Descriptor();
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_STREQ(descriptor->URI, "urn:gmk-5804-dvq:lv2");
+    for (double rate : {0.0, 1000.0, 2.0e7, -44100.0})
+        EXPECT_EQ(descriptor->instantiate(descriptor, rate, DVQ_LV2_BUNDLE_DIR, nullptr), nullptr) << rate;
+}
+
+// The channel values in force at the first run decide the configuration; a
+// change while running changes only what VST 2.4 also changes mid-run.
+TEST(Lv2Instance, ChannelValuesAtTheFirstRunDecideTheConfiguration) {
+    const Audio input = hotInput(44100);
+    Values forceLeft = programValues(2);
+    forceLeft[kChanModeIndex] = 0.0f, forceLeft[kChanSelectIndex] = 0.5f;
+    Values forceRight = forceLeft;
+    forceRight[kChanSelectIndex] = 1.0f;
+
+    const Audio leftOnly = renderVst(input, forceLeft);
+    const Lv2Run lv2 = renderLv2(input, forceLeft, kOddLengths, nullptr, &forceRight);
+    EXPECT_EQ(firstDifference(lv2.output.samples, leftOnly.samples), -1);
+    // Left feeds both outputs.
+    for (std::size_t f = 0; f < input.frames(); f += 97)
+        ASSERT_EQ(lv2.output.samples[2 * f], lv2.output.samples[2 * f + 1]) << f;
+}
+
+TEST(Lv2Instance, MetersShowEachRunsReadingsAndStartAfreshEveryRun) {
+    Audio input = hotInput(44100);
+    // A silent tail: once it is reached the meters show no reduction and no peak.
+    std::fill(input.samples.begin() + 2 * 25000, input.samples.end(), 0.0f);
+    Values hard = programValues(4);
+    hard[0] = 1.0f;  // full reduction
+    const Lv2Run run = renderLv2(input, hard, {333}, nullptr);
+    bool reduced = false;
+    for (std::size_t r = 0; r < run.gainReduction.size(); ++r) {
+        EXPECT_GT(run.gainReduction[r], 0.0f);
+        EXPECT_LE(run.gainReduction[r], 1.0f);
+        EXPECT_TRUE(run.clip[r] == 0.0f || run.clip[r] == 1.0f);
+        reduced |= run.gainReduction[r] < 0.5f;
+    }
+    EXPECT_TRUE(reduced);
+    EXPECT_EQ(run.outputPeak.back(), 0.0f);
+    EXPECT_EQ(run.clip.back(), 0.0f);
+}
+
+}  // namespace

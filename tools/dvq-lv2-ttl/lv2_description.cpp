@@ -1,0 +1,130 @@
+#include "lv2_description.h"
+
+#include <cstdio>
+#include <string>
+
+#include "formats/lv2/lv2_ports.h"
+#include "plugin/parameters.h"
+#include "plugin/program_bank.h"
+
+namespace dvq {
+
+namespace {
+
+const char kPrefixes[] =
+    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+
+// Nine significant digits read back as the very same float.
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    std::string s(text);
+    // Turtle reads a number without a point or exponent as an integer.
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string pluginUri() { return std::string("<") + kLv2PluginUri + ">"; }
+
+std::string presetUri(int program) { return std::string("<") + kLv2PluginUri + ":preset:" + std::to_string(program + 1) + ">"; }
+
+// A factory name without the spaces that fill it to its width.
+std::string programName(int program) {
+    std::string name(FactoryProgramNames + program * kFactoryNameWidth, kFactoryNameWidth);
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+std::string audioPort(std::uint32_t index, bool input, const char* symbol, const char* name) {
+    return std::string("[\n        a lv2:AudioPort , ") + (input ? "lv2:InputPort" : "lv2:OutputPort") +
+           " ;\n        lv2:index " + std::to_string(index) + " ;\n        lv2:symbol " + quoted(symbol) +
+           " ;\n        lv2:name " + quoted(name) + " ;\n    ]";
+}
+
+std::string controlInput(int parameter) {
+    const ParameterInfo& info = parameterInfo(parameter);
+    std::string port = "[\n        a lv2:ControlPort , lv2:InputPort ;\n        lv2:index " +
+                       std::to_string(kLv2FirstParameter + parameter) + " ;\n        lv2:symbol " +
+                       quoted(info.symbol) + " ;\n        lv2:name " + quoted(info.name) +
+                       " ;\n        lv2:default " + number(info.defaultValue) +
+                       " ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n";
+    if (info.kind == ParameterKind::Toggle) port += "        lv2:portProperty lv2:toggled ;\n";
+    if (info.kind == ParameterKind::Enumeration) {
+        port += "        lv2:portProperty lv2:enumeration ;\n";
+        for (int r = 0; r < info.readingCount; ++r)
+            port += std::string("        lv2:scalePoint [ rdfs:label ") + quoted(info.readings[r]) +
+                    " ; rdf:value " + number(readingValue(info, r)) + " ] ;\n";
+    }
+    return port + "    ]";
+}
+
+std::string meterOutput(std::uint32_t index, const char* symbol, const char* name, float atRest, const char* extra) {
+    return "[\n        a lv2:ControlPort , lv2:OutputPort ;\n        lv2:index " + std::to_string(index) +
+           " ;\n        lv2:symbol " + quoted(symbol) + " ;\n        lv2:name " + quoted(name) +
+           " ;\n        lv2:default " + number(atRest) + " ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n" + extra + "    ]";
+}
+
+}  // namespace
+
+std::string lv2ManifestTtl() {
+    std::string ttl = kPrefixes;
+    ttl += pluginUri() + "\n    a lv2:Plugin ;\n    lv2:binary <" + kLv2BinaryName +
+           "> ;\n    rdfs:seeAlso <Gmk-5804-DVQ.ttl> .\n";
+    for (int p = 0; p < kNumPrograms; ++p)
+        ttl += "\n" + presetUri(p) + "\n    a pset:Preset ;\n    lv2:appliesTo " + pluginUri() +
+               " ;\n    rdfs:label " + quoted(programName(p)) + " ;\n    rdfs:seeAlso <presets.ttl> .\n";
+    return ttl;
+}
+
+std::string lv2PluginTtl() {
+    std::string ttl = kPrefixes;
+    ttl += pluginUri() +
+           "\n    a lv2:Plugin , lv2:CompressorPlugin ;\n"
+           "    doap:name \"Gmk-5804-DVQ\" ;\n"
+           "    lv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength ;\n"
+           "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
+           "    lv2:port ";
+    std::string ports[kLv2PortCount];
+    ports[kLv2InputLeft] = audioPort(kLv2InputLeft, true, "in_left", "Input left");
+    ports[kLv2InputRight] = audioPort(kLv2InputRight, true, "in_right", "Input right");
+    ports[kLv2OutputLeft] = audioPort(kLv2OutputLeft, false, "out_left", "Output left");
+    ports[kLv2OutputRight] = audioPort(kLv2OutputRight, false, "out_right", "Output right");
+    for (int i = 0; i < kNumParameters; ++i) ports[kLv2FirstParameter + i] = controlInput(i);
+    ports[kLv2GainReduction] = meterOutput(kLv2GainReduction, "gain_reduction", "Gain reduction", 1.0f,
+                                           "        units:unit units:coef ;\n");
+    ports[kLv2OutputPeak] = meterOutput(kLv2OutputPeak, "output_peak", "Output peak", 0.0f,
+                                        "        units:unit units:coef ;\n");
+    ports[kLv2Clip] = meterOutput(kLv2Clip, "clip", "Clip", 0.0f, "        lv2:portProperty lv2:toggled ;\n");
+    for (std::uint32_t i = 0; i < kLv2PortCount; ++i) ttl += (i ? " , " : "") + ports[i];
+    return ttl + " .\n";
+}
+
+std::string lv2PresetsTtl() {
+    std::string ttl = kPrefixes;
+    for (int p = 0; p < kNumPrograms; ++p) {
+        ttl += presetUri(p) + "\n    a pset:Preset ;\n    lv2:appliesTo " + pluginUri() + " ;\n    rdfs:label " +
+               quoted(programName(p)) + " ;\n    lv2:port ";
+        for (int i = 0; i < kNumParameters; ++i)
+            ttl += std::string(i ? " , " : "") + "[\n        lv2:symbol " + quoted(parameterInfo(i).symbol) +
+                   " ;\n        pset:value " + number(FactoryPresets[p][i]) + "\n    ]";
+        ttl += " .\n\n";
+    }
+    return ttl;
+}
+
+}  // namespace dvq
