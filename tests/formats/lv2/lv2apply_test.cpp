@@ -22,6 +22,9 @@ protected:
             std::snprintf(value, sizeof value, "%.9g", static_cast<double>(values[i]));
             command += std::string(" -c ") + dvq::parameterInfo(i).symbol + " " + value;
         }
+        // lv2apply's own leaks are not the module's.
+        if (*DVQ_LV2_HOST_PRELOAD)
+            command = std::string("LD_PRELOAD='") + DVQ_LV2_HOST_PRELOAD + "' ASAN_OPTIONS=detect_leaks=0 " + command;
         const Outcome run = shell(command + " urn:gmk-5804-dvq:lv2");
         EXPECT_EQ(run.status, 0) << run.err;
         return readAudio(out);
