@@ -22,8 +22,9 @@ inline Values programValues(int program) {
 }
 
 // The VST 2.4 module with values set one by one after program 0, in blocks
-// of 512 (the last one padded), as renderDirectly drives it.
-inline Audio renderVst(const Audio& input, const Values& values) {
+// of 512 (the last one padded), as renderDirectly drives it; switchTo, when
+// given, is set after the first block.
+inline Audio renderVst(const Audio& input, const Values& values, const Values* switchTo = nullptr) {
     RecordingHost host;
     AEffect* effect = moduleUnderTest().createInstance(RecordingHost::callback());
     dispatch(effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(input.rate));
@@ -42,6 +43,8 @@ inline Audio renderVst(const Audio& input, const Values& values) {
         float* inputs[2] = {left.data(), right.data()};
         float* outputs[2] = {outLeft.data(), outRight.data()};
         effect->processReplacing(effect, inputs, outputs, 512);
+        if (done == 0 && switchTo)
+            for (int i = 0; i < 8; ++i) effect->setParameter(effect, i, (*switchTo)[i]);
         for (std::size_t f = 0; f < 512 && done + f < frames; ++f) {
             output.samples[(done + f) * 2] = outLeft[f];
             output.samples[(done + f) * 2 + 1] = outRight[f];

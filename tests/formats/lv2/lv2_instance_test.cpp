@@ -119,6 +119,20 @@ TEST(Lv2Instance, OddRunLengthsGiveTheVst2BitsWithAndWithoutAnAnnouncedMaximum) 
     }
 }
 
+// A value changed between runs is mapped before the next run, as a VST 2.4
+// setParameter between blocks: every continuous value and switch at once.
+TEST(Lv2Instance, ValuesChangedWhileRunningGiveTheVst2Bits) {
+    const Audio input = hotInput(44100);
+    for (const auto& [from, to] : {std::pair<int, int>{0, 4}, {4, 1}, {3, 2}}) {
+        SCOPED_TRACE("program " + std::to_string(from) + " to " + std::to_string(to));
+        const Values next = programValues(to);
+        const Audio expected = renderVst(input, programValues(from), &next);
+        EXPECT_NE(firstDifference(expected.samples, renderVst(input, programValues(from)).samples), -1);
+        EXPECT_EQ(firstDifference(renderLv2(input, programValues(from), {512}, nullptr, &next).output.samples,
+                                  expected.samples), -1);
+    }
+}
+
 TEST(Lv2Instance, RefusesSampleRatesOutsideTheEnginesRange) {
     const LV2_Descriptor* descriptor = lv2Descriptor();
     ASSERT_NE(descriptor, nullptr);
