@@ -17,6 +17,7 @@
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
+#include "plugin/parameters.h"
 
 namespace {
 
@@ -75,32 +76,6 @@ std::string dispatchedText(AEffect* record, VstInt32 opcode, int index) {
     return std::string(buffer, strnlen(buffer, sizeof(buffer) - 1));
 }
 
-// The lowest value whose display the plug-in shows as word (compared
-// case-insensitively), found by asking it for the display of values across
-// the range; words collects what it shows instead, for the error.
-bool valueShowing(AEffect* record, int index, const std::string& word, float& value,
-                  std::vector<std::string>& words) {
-    constexpr int kSteps = 1000;
-    const float saved = record->getParameter(record, index);
-    bool found = false;
-    for (int step = 0; step <= kSteps && !found; ++step) {
-        const float candidate = static_cast<float>(step) / kSteps;
-        record->setParameter(record, index, candidate);
-        const std::string shown = dispatchedText(record, effGetParamDisplay, index);
-        const std::string comparable = normalized(shown);
-        float number = 0.0f;
-        if (comparable.empty() || parseFloat(comparable.c_str(), number)) continue;
-        if (comparable == word) {
-            value = candidate;
-            found = true;
-        } else if (words.empty() || normalized(words.back()) != comparable) {
-            words.push_back(shown.substr(0, shown.find_last_not_of(' ') + 1));
-        }
-    }
-    record->setParameter(record, index, saved);
-    return found;
-}
-
 // The normalized value a --set VALUE stands for: a number from 0 to 1; a
 // percentage, where the plug-in labels the parameter "%"; or a word the
 // plug-in displays for it.
@@ -128,10 +103,13 @@ bool settingValue(AEffect* record, int index, const std::string& text, float& va
         error = name + " takes " + range + ", not '" + text + "'";
         return false;
     }
-    std::vector<std::string> words;
-    if (valueShowing(record, index, trimmed, value, words)) return true;
+    // A word: one of the readings the parameter table gives the parameter.
+    if (dvq::parseDisplayText(index, trimmed.c_str(), value) &&
+        dvq::parameterInfo(index).kind != dvq::ParameterKind::Continuous)
+        return true;
     std::string choices;
-    for (const std::string& word : words) choices += (choices.empty() ? "" : ", ") + word;
+    const dvq::ParameterInfo& info = dvq::parameterInfo(index);
+    for (int r = 0; r < info.readingCount; ++r) choices += (choices.empty() ? "" : ", ") + std::string(info.readings[r]);
     error = name + " takes " + range + (choices.empty() ? "" : " or one of " + choices) + ", not '" + text + "'";
     return false;
 }

@@ -162,11 +162,9 @@ void DynamicsEffect::setProgram(VstInt32 program) {
     const ProgramSlot& slot = programs[program];
     for (int i = 0; i < kNumParameters; ++i) {
         if (programChanges.load(std::memory_order_relaxed) != change) return;
+        // The engine, the mapping and the redraw request, then the host
+        // hears the value, as an editor commit reports it.
         const float value = slot.values[i];
-        applyParameter(i, value, nullptr);
-        // The commit of an editor change, reporting the value to the host.
-        changeFromEditor.store(true, std::memory_order_relaxed);
-        editorPanel()->requestRedraw(ParameterRedrawBits[i]);
         applyParameter(i, value, nullptr);
         callHost(audioMasterAutomate, i, 0, nullptr, value);
     }
