@@ -131,9 +131,20 @@ int DynamicsEditor::closeWindow() {
 }
 
 void DynamicsEditor::idle() {
+    if (windowOpen == 1) {
+        // Where the host drives the window, its events and ticks are handled
+        // here; a close asked for by a host call they make waits till after.
+        hostCalls.fetch_add(1);
+        windowSystem().pumpEvents(window);
+        hostCalls.fetch_sub(1);
+    }
     deliverReports();
     performDeferred();
 }
+
+int DynamicsEditor::eventDescriptor() const { return windowOpen == 1 ? windowSystem().eventDescriptor(window) : -1; }
+
+void* DynamicsEditor::nativeWindow() const { return windowOpen == 1 ? windowSystem().nativeWindow(window) : nullptr; }
 
 void DynamicsEditor::reportToHost(int parameter) {
     hostCalls.fetch_add(1);

@@ -44,9 +44,16 @@ public:
     void close();
     // Whether the host's window holds the panel.
     bool isOpen() const { return parentWindow != nullptr; }
-    // Delivers the pending reports to the host; drawing runs from the
-    // editor's own timer and needs no idle.
+    // Delivers the pending reports to the host. Where the host drives the
+    // window (see WindowSystem::driveWindowsFromHost), also handles its
+    // waiting events and draws when the timer is due; otherwise drawing runs
+    // from the editor's own timer and needs no idle.
     void idle();
+    // Where the host drives the window: a descriptor that becomes readable
+    // when events wait (call idle then), or -1.
+    int eventDescriptor() const;
+    // The open window as the platform names it, or null.
+    void* nativeWindow() const;
 
     // The window procedure: true with result when handled here, false when
     // the platform's default handling applies.

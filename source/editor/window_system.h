@@ -53,6 +53,18 @@ public:
     // Whether the window procedure runs on the thread that opened the window,
     // the host's, so that the editor may call the host from it.
     virtual bool messagesArriveOnHostThread() const { return true; }
+    // Where the backend would otherwise run windows from a thread of its own
+    // (X11), whether the host drives them instead, from its own thread
+    // through the editor's idle (as LV2 idle interfaces, CLAP timers and
+    // VST 3 run loops do). Only while no editor is open.
+    virtual void driveWindowsFromHost(bool) {}
+    // Handles the events waiting for the window and its timer's tick when
+    // due, on the calling thread; nothing where messages arrive by themselves.
+    virtual void pumpEvents(WindowHandle) {}
+    // A descriptor that becomes readable when events wait for the window, or -1.
+    virtual int eventDescriptor(WindowHandle) const { return -1; }
+    // The window as the platform names it (an X11 Window id, an HWND).
+    virtual void* nativeWindow(WindowHandle window) const { return window; }
 
     virtual SurfaceHandle windowSurface(WindowHandle window) = 0;  // null if none
     virtual void releaseWindowSurface(WindowHandle window, SurfaceHandle surface) = 0;

@@ -19,6 +19,7 @@ const char kPrefixes[] =
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
 
 // Nine significant digits read back as the very same float.
@@ -41,6 +42,8 @@ std::string quoted(const std::string& text) {
 }
 
 std::string pluginUri() { return std::string("<") + kLv2PluginUri + ">"; }
+
+std::string uiUri() { return std::string("<") + kLv2UiUri + ">"; }
 
 std::string presetUri(int program) { return std::string("<") + kLv2PluginUri + ":preset:" + std::to_string(program + 1) + ">"; }
 
@@ -85,6 +88,8 @@ std::string lv2ManifestTtl() {
     std::string ttl = kPrefixes;
     ttl += pluginUri() + "\n    a lv2:Plugin ;\n    lv2:binary <" + kLv2BinaryName +
            "> ;\n    rdfs:seeAlso <Gmk-5804-DVQ.ttl> .\n";
+    ttl += "\n" + uiUri() + "\n    a ui:X11UI ;\n    ui:binary <" + kLv2UiBinaryName +
+           "> ;\n    rdfs:seeAlso <Gmk-5804-DVQ_ui.ttl> .\n";
     for (int p = 0; p < kNumPrograms; ++p)
         ttl += "\n" + presetUri(p) + "\n    a pset:Preset ;\n    lv2:appliesTo " + pluginUri() +
                " ;\n    rdfs:label " + quoted(programName(p)) + " ;\n    rdfs:seeAlso <presets.ttl> .\n";
@@ -96,6 +101,7 @@ std::string lv2PluginTtl() {
     ttl += pluginUri() +
            "\n    a lv2:Plugin , lv2:CompressorPlugin ;\n"
            "    doap:name \"Gmk-5804-DVQ\" ;\n"
+           "    ui:ui " + uiUri() + " ;\n"
            "    lv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength ;\n"
            "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
            "    lv2:port ";
@@ -105,12 +111,29 @@ std::string lv2PluginTtl() {
     ports[kLv2OutputLeft] = audioPort(kLv2OutputLeft, false, "out_left", "Output left");
     ports[kLv2OutputRight] = audioPort(kLv2OutputRight, false, "out_right", "Output right");
     for (int i = 0; i < kNumParameters; ++i) ports[kLv2FirstParameter + i] = controlInput(i);
-    ports[kLv2GainReduction] = meterOutput(kLv2GainReduction, "gain_reduction", "Gain reduction", 1.0f,
+    ports[kLv2GainReduction] = meterOutput(kLv2GainReduction, kLv2MeterSymbols[0], "Gain reduction", 1.0f,
                                            "        units:unit units:coef ;\n");
-    ports[kLv2OutputPeak] = meterOutput(kLv2OutputPeak, "output_peak", "Output peak", 0.0f,
+    ports[kLv2OutputPeak] = meterOutput(kLv2OutputPeak, kLv2MeterSymbols[1], "Output peak", 0.0f,
                                         "        units:unit units:coef ;\n");
-    ports[kLv2Clip] = meterOutput(kLv2Clip, "clip", "Clip", 0.0f, "        lv2:portProperty lv2:toggled ;\n");
+    ports[kLv2Clip] = meterOutput(kLv2Clip, kLv2MeterSymbols[2], "Clip", 0.0f, "        lv2:portProperty lv2:toggled ;\n");
     for (std::uint32_t i = 0; i < kLv2PortCount; ++i) ttl += (i ? " , " : "") + ports[i];
+    return ttl + " .\n";
+}
+
+// The UI runs on the host's idle calls inside the host's window, and hears
+// of every control port, the meters included.
+std::string lv2UiTtl() {
+    std::string ttl = kPrefixes;
+    ttl += uiUri() +
+           "\n    a ui:X11UI ;\n"
+           "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+           "    lv2:optionalFeature ui:resize , ui:touch ;\n"
+           "    lv2:extensionData ui:idleInterface ;\n"
+           "    ui:portNotification ";
+    for (int i = 0; i < kNumParameters + 3; ++i)
+        ttl += std::string(i ? " , " : "") + "[\n        ui:plugin " + pluginUri() + " ;\n        lv2:symbol " +
+               quoted(i < kNumParameters ? parameterInfo(i).symbol : kLv2MeterSymbols[i - kNumParameters]) +
+               " ;\n        ui:protocol ui:floatProtocol\n    ]";
     return ttl + " .\n";
 }
 

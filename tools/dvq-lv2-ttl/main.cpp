@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         const std::string dir = argv[1];
         const std::pair<const char*, std::string> files[] = {{"manifest.ttl", dvq::lv2ManifestTtl()},
                                                              {"Gmk-5804-DVQ.ttl", dvq::lv2PluginTtl()},
+                                                             {"Gmk-5804-DVQ_ui.ttl", dvq::lv2UiTtl()},
                                                              {"presets.ttl", dvq::lv2PresetsTtl()}};
         for (const auto& [name, text] : files)
             if (!writeFile(dir + "/" + name, text)) return fail("cannot write " + dir + "/" + name);

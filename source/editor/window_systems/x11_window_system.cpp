@@ -3,15 +3,19 @@
 // exits the process, so a host's parent window vanishing would take the host
 // down), and it needs no process-wide thread initialisation.
 //
-// Each open editor gets its own connection and one event thread. That thread
-// owns the window: it turns X events into the editor's messages, ticks the
-// 30 ms timer and does all drawing, so hosts that never send effEditIdle
-// still see a live panel. It never calls the host: its messages do not
+// Each open editor gets its own connection. By default it also gets one
+// event thread, for hosts that may never call the editor's idle: that thread
+// owns the window, turns X events into the editor's messages, ticks the 30 ms
+// timer and does all drawing. It never calls the host: its messages do not
 // arrive on the host's thread, so the editor queues its reports for idle.
 // The host's threads meet it only through the atomic words the engine and
 // the editor share; close stops and joins the thread before anything it uses
 // is destroyed, and since the thread waits on nothing of the host's, the join
 // is bounded by one event or one frame.
+//
+// Formats whose hosts promise to drive the UI (an idle interface, timers, a
+// run loop) make the backend host-driven instead: no thread at all, and the
+// events and ticks are handled on the host's thread when it pumps them.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -42,7 +46,15 @@ public:
     WindowHandle createChildWindow(void* parent, int width, int height) override;
     void destroyWindow(WindowHandle window) override;
     void attachEditor(WindowHandle window, DynamicsEditor* editor) override { asWindow(window)->editor = editor; }
-    bool messagesArriveOnHostThread() const override { return false; }
+    bool messagesArriveOnHostThread() const override { return hostDriven; }
+    void driveWindowsFromHost(bool driven) override { hostDriven = driven; }
+    void pumpEvents(WindowHandle window) override;
+    int eventDescriptor(WindowHandle window) const override {
+        return xcb_get_file_descriptor(asWindow(window)->connection);
+    }
+    void* nativeWindow(WindowHandle window) const override {
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(asWindow(window)->id));
+    }
 
     SurfaceHandle windowSurface(WindowHandle window) override { return &asWindow(window)->surface; }
     void releaseWindowSurface(WindowHandle, SurfaceHandle) override {}
@@ -70,6 +82,8 @@ private:
         DynamicsEditor* editor = nullptr;
         std::uintptr_t timerId = 0;
         std::chrono::milliseconds period{30};
+        std::chrono::steady_clock::time_point nextTick;  // host-driven windows: the timer's next tick
+        bool ticking = false;
         std::thread thread;
         std::atomic<bool> stop{false};
         std::atomic<bool> exists{true};  // false once the server destroyed it with its parent
@@ -81,6 +95,10 @@ private:
     void eventLoop(Window* window);
     void deliver(Window* window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
     void handleEvent(Window* window, const xcb_generic_event_t* event);
+    // Handles every waiting event, then the tick if it is due; returns the next tick.
+    std::chrono::steady_clock::time_point handleWaiting(Window* window);
+
+    bool hostDriven = false;
 
     std::mutex windowsMutex;  // editors of different effects open and close on different threads
     std::vector<std::unique_ptr<Window>> windows;
@@ -182,6 +200,11 @@ std::uintptr_t X11WindowSystem::setTimer(WindowHandle handle, std::uintptr_t id,
     if (window->thread.joinable() || window->wake < 0) return 0;
     window->timerId = id;
     window->period = std::chrono::milliseconds(milliseconds);
+    window->nextTick = std::chrono::steady_clock::now() + window->period;
+    if (hostDriven) {
+        window->ticking = true;
+        return id;
+    }
     window->stop = false;
     try {
         window->thread = std::thread(&X11WindowSystem::eventLoop, this, window);
@@ -193,6 +216,7 @@ std::uintptr_t X11WindowSystem::setTimer(WindowHandle handle, std::uintptr_t id,
 
 void X11WindowSystem::killTimer(WindowHandle handle, std::uintptr_t) {
     Window* window = asWindow(handle);
+    window->ticking = false;
     if (!window->thread.joinable()) return;
     window->stop = true;
     const std::uint64_t one = 1;
@@ -278,23 +302,37 @@ void X11WindowSystem::handleEvent(Window* window, const xcb_generic_event_t* eve
     }
 }
 
+std::chrono::steady_clock::time_point X11WindowSystem::handleWaiting(Window* window) {
+    using Clock = std::chrono::steady_clock;
+    xcb_connection_t* connection = window->connection;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        handleEvent(window, event);
+        std::free(event);
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= window->nextTick) {
+        deliver(window, kMessageTimer, window->timerId, 0);
+        window->nextTick += window->period;
+        if (window->nextTick < now) window->nextTick = now + window->period;  // after a stall, do not catch up
+    }
+    xcb_flush(connection);
+    return window->nextTick;
+}
+
+// The host's call. The editor makes sure no close destroys the window while
+// this runs: a close asked for meanwhile waits until the pump has returned.
+void X11WindowSystem::pumpEvents(WindowHandle handle) {
+    Window* window = asWindow(handle);
+    if (!hostDriven || !window->ticking || xcb_connection_has_error(window->connection)) return;
+    handleWaiting(window);
+}
+
 void X11WindowSystem::eventLoop(Window* window) {
     using Clock = std::chrono::steady_clock;
     xcb_connection_t* connection = window->connection;
     pollfd waits[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {window->wake, POLLIN, 0}};
-    Clock::time_point nextTick = Clock::now() + window->period;
     while (!window->stop && !xcb_connection_has_error(connection)) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            handleEvent(window, event);
-            std::free(event);
-        }
-        const Clock::time_point now = Clock::now();
-        if (now >= nextTick) {
-            deliver(window, kMessageTimer, window->timerId, 0);
-            nextTick += window->period;
-            if (nextTick < now) nextTick = now + window->period;  // after a stall, do not catch up
-        }
-        xcb_flush(connection);
+        const Clock::time_point nextTick = handleWaiting(window);
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
         poll(waits, 2, static_cast<int>(std::max<long long>(wait, 0)) + 1);
     }

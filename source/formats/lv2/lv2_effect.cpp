@@ -8,7 +8,9 @@
 namespace dvq {
 
 Lv2Effect::Lv2Effect(double sampleRate, int maxBlockLength)
-    : bufferFrames(maxBlockLength > 0 ? maxBlockLength : kLv2DefaultMaxBlockLength) {
+    : bufferFrames(maxBlockLength > 0 ? maxBlockLength : kLv2DefaultMaxBlockLength),
+      holdFrames(static_cast<std::int64_t>(sampleRate / 10.0) + 1) {
+    windowFramesLeft = holdFrames;
     engine.setSampleRate(sampleRate);
     for (int i = 0; i < kNumParameters; ++i) {
         lastValues[i] = parameterInfo(i).defaultValue;
@@ -26,6 +28,8 @@ void Lv2Effect::connectPort(std::uint32_t port, void* data) {
 void Lv2Effect::activate() {
     if (!engine.hasBuffers() || engine.bufferLength() != bufferFrames) engine.allocateBuffers(bufferFrames);
     startPending = true;
+    thisWindow = lastWindow = HeldReadings{};
+    windowFramesLeft = holdFrames;
 }
 
 void Lv2Effect::deactivate() {
@@ -52,7 +56,7 @@ void Lv2Effect::run(std::uint32_t frames) {
         // Longer runs than the buffers are processed in pieces by the engine.
         engine.processReplacing(inputs, outputs, static_cast<int>(frames));
     }
-    writeMeters();
+    writeMeters(frames);
 }
 
 // Each changed value is stored and mapped as a VST 2.4 setParameter does, so
@@ -67,13 +71,30 @@ void Lv2Effect::takeControlValues() {
     }
 }
 
-// The readings since the last run, then a reset for the next one.
-void Lv2Effect::writeMeters() {
+void Lv2Effect::HeldReadings::include(const HeldReadings& other) {
+    if (other.minGain < minGain) minGain = other.minGain;
+    if (other.outputPeak > outputPeak) outputPeak = other.outputPeak;
+    clipped = clipped || other.clipped;
+}
+
+// The run's readings join the current hold window; the ports show that
+// window together with the one before it, so that each reading stays for at
+// least one whole window.
+void Lv2Effect::writeMeters(std::uint32_t frames) {
     const MeterReadings readings = engine.meterReadings();
     engine.requestMeterReset();
-    if (ports[kLv2GainReduction]) *ports[kLv2GainReduction] = readings.minGain;
-    if (ports[kLv2OutputPeak]) *ports[kLv2OutputPeak] = readings.outputPeak;
-    if (ports[kLv2Clip]) *ports[kLv2Clip] = readings.clipHold > 0 ? 1.0f : 0.0f;
+    thisWindow.include({readings.minGain, readings.outputPeak, readings.clipHold > 0});
+    HeldReadings shown = lastWindow;
+    shown.include(thisWindow);
+    if (ports[kLv2GainReduction]) *ports[kLv2GainReduction] = shown.minGain;
+    if (ports[kLv2OutputPeak]) *ports[kLv2OutputPeak] = shown.outputPeak;
+    if (ports[kLv2Clip]) *ports[kLv2Clip] = shown.clipped ? 1.0f : 0.0f;
+    windowFramesLeft -= frames;
+    if (windowFramesLeft <= 0) {
+        lastWindow = thisWindow;
+        thisWindow = HeldReadings{};
+        windowFramesLeft = holdFrames;
+    }
 }
 
 }  // namespace dvq

@@ -23,13 +23,26 @@ public:
 private:
     // Stores and maps the control values that changed since the last run.
     void takeControlValues();
-    void writeMeters();
+    void writeMeters(std::uint32_t frames);
+
+    // What the meter ports hold: a host reads them once per its own update,
+    // which may skip many runs, so each reading stays on them for one to two
+    // hold windows instead of a single run.
+    struct HeldReadings {
+        float minGain = 1.0f;
+        float outputPeak = 0.0f;
+        bool clipped = false;
+        void include(const HeldReadings& other);
+    };
 
     DynamicsEngine engine;
     int bufferFrames;
     float* ports[kLv2PortCount] = {};
     float lastValues[kNumParameters];
     bool startPending = false;  // the first run after activate starts processing
+    HeldReadings thisWindow, lastWindow;
+    std::int64_t windowFramesLeft;
+    std::int64_t holdFrames;  // 100 ms: hosts update their meters 10 times a second or more often
 };
 
 }  // namespace dvq

@@ -10,6 +10,8 @@ namespace dvq {
 
 constexpr const char* kLv2PluginUri = "urn:gmk-5804-dvq:lv2";
 constexpr const char* kLv2BinaryName = "Gmk-5804-DVQ.so";
+constexpr const char* kLv2UiUri = "urn:gmk-5804-dvq:lv2#ui";
+constexpr const char* kLv2UiBinaryName = "Gmk-5804-DVQ_ui.so";
 
 enum Lv2Port : std::uint32_t {
     kLv2InputLeft = 0,
@@ -22,6 +24,9 @@ enum Lv2Port : std::uint32_t {
     kLv2Clip,                                                  // 1 when a block clipped
     kLv2PortCount
 };
+
+// The meter ports' symbols, in port order from kLv2GainReduction.
+constexpr const char* kLv2MeterSymbols[] = {"gain_reduction", "output_peak", "clip"};
 
 // Frames a run may bring when the host announces no maximum.
 constexpr int kLv2DefaultMaxBlockLength = 4096;

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The bundle's Turtle files validate against the LV2 schemas they use, and
-# lv2info lists the plug-in with its ports and the ten presets.
+# lv2info lists the plug-in with its UI, its ports and the ten presets.
 # Usage: check_lv2_bundle.sh BUNDLE_DIR
 set -u
 bundle=$1
@@ -9,7 +9,7 @@ failures=0
 fail() { echo "$*"; failures=$((failures + 1)); }
 
 validation=$(sord_validate "$bundle"/*.ttl "$schemas"/schemas.lv2/*.ttl \
-    "$schemas"/{core,port-props,presets,units,options,buf-size}.lv2/*.ttl 2>&1)
+    "$schemas"/{core,port-props,presets,units,options,buf-size,ui}.lv2/*.ttl 2>&1)
 grep -q '^Found 0 errors' <<< "$validation" || fail "sord_validate: $(tail -20 <<< "$validation")"
 
 # The core bundle names the plug-in classes.
@@ -20,6 +20,8 @@ for symbol in in_left in_right out_left out_right reduction gain comp_limit boos
     chan_mode chan_select gain_reduction output_peak clip; do
     grep -q "Symbol: *$symbol\$" <<< "$info" || fail "port $symbol missing"
 done
+grep -q 'Class: *http://lv2plug.in/ns/extensions/ui#X11UI' <<< "$info" || fail "the X11 UI is not listed"
+grep -q "Binary: *file://.*/Gmk-5804-DVQ_ui.so\$" <<< "$info" || fail "the UI's module is not listed"
 [ "$(grep -c 'lv2core#ControlPort$' <<< "$info")" -eq 11 ] || fail "expected 11 control ports"
 for name in 'Hard n Dry' 'Firm Control' 'Push it' 'Peaks Delight' default; do
     grep -q "^[[:space:]]*$name\$" <<< "$info" || fail "preset $name missing"

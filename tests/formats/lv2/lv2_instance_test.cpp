@@ -158,23 +158,32 @@ TEST(Lv2Instance, ChannelValuesAtTheFirstRunDecideTheConfiguration) {
         ASSERT_EQ(lv2.output.samples[2 * f], lv2.output.samples[2 * f + 1]) << f;
 }
 
-TEST(Lv2Instance, MetersShowEachRunsReadingsAndStartAfreshEveryRun) {
-    Audio input = hotInput(44100);
-    // A silent tail: once it is reached the meters show no reduction and no peak.
-    std::fill(input.samples.begin() + 2 * 25000, input.samples.end(), 0.0f);
-    Values hard = programValues(4);
-    hard[0] = 1.0f;  // full reduction
-    const Lv2Run run = renderLv2(input, hard, {333}, nullptr);
-    bool reduced = false;
-    for (std::size_t r = 0; r < run.gainReduction.size(); ++r) {
-        EXPECT_GT(run.gainReduction[r], 0.0f);
-        EXPECT_LE(run.gainReduction[r], 1.0f);
-        EXPECT_TRUE(run.clip[r] == 0.0f || run.clip[r] == 1.0f);
-        reduced |= run.gainReduction[r] < 0.5f;
+// A host reads the meter ports once per its own update, skipping runs: a
+// burst shows for a whole hold window (100 ms) after its run, and is gone
+// two windows later.
+TEST(Lv2Instance, MetersHoldEachBurstForATenthOfASecond) {
+    constexpr std::size_t kRun = 333, kBurstRun = 30, kHold = 4411;  // frames at 44.1 kHz
+    Audio input{2, 44100, std::vector<float>(2 * 44100, 0.0f)};
+    for (std::size_t f = kBurstRun * kRun; f < kBurstRun * kRun + 100; ++f)
+        input.samples[2 * f] = input.samples[2 * f + 1] = (f % 2 ? 1.5f : -1.5f);
+    const Lv2Run run = renderLv2(input, programValues(0), {kRun}, nullptr);
+    ASSERT_GT(run.outputPeak.size(), kBurstRun + 3 * kHold / kRun);
+    for (std::size_t r = 0; r < kBurstRun; ++r) EXPECT_EQ(run.outputPeak[r], 0.0f) << r;
+    EXPECT_GT(run.outputPeak[kBurstRun], 0.0f);
+    const std::size_t burstEnd = (kBurstRun + 1) * kRun;
+    for (std::size_t r = kBurstRun; (r + 1) * kRun <= burstEnd + kHold; ++r) {
+        SCOPED_TRACE("run " + std::to_string(r));
+        EXPECT_EQ(run.outputPeak[r], run.outputPeak[kBurstRun]);
+        EXPECT_EQ(run.clip[r], run.clip[kBurstRun]);
     }
-    EXPECT_TRUE(reduced);
-    EXPECT_EQ(run.outputPeak.back(), 0.0f);
-    EXPECT_EQ(run.clip.back(), 0.0f);
+    for (std::size_t r = (burstEnd + 2 * kHold) / kRun + 1; r < run.outputPeak.size(); ++r) {
+        EXPECT_EQ(run.outputPeak[r], 0.0f) << r;
+        EXPECT_EQ(run.clip[r], 0.0f) << r;
+    }
+    for (float gain : run.gainReduction) {
+        EXPECT_GT(gain, 0.0f);
+        EXPECT_LE(gain, 1.0f);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "formats/lv2/lv2_ui.h"
+
+#include <cstring>
+
+#include "editor/redraw_bits.h"
+#include "editor/window_system.h"
+#include "engine/meter_scale.h"
+#include "plugin/parameters.h"
+
+namespace dvq {
+
+Lv2Ui::MeterScaleUse::MeterScaleUse() { MeterScale::acquire(); }
+Lv2Ui::MeterScaleUse::~MeterScaleUse() { MeterScale::release(); }
+
+Lv2Ui::Lv2Ui(const HostLink& link) : host(link), editor(*this) {
+    // The editor wrote its own defaults while it was made; until the host's
+    // port events arrive, the panel shows the ports' defaults.
+    for (int i = 0; i < kNumParameters; ++i) values[i] = parameterInfo(i).defaultValue;
+    constructed = true;
+}
+
+Lv2Ui::~Lv2Ui() { editor.close(); }
+
+bool Lv2Ui::open(void* parent) {
+    windowSystem().driveWindowsFromHost(true);
+    return editor.open(parent) && editor.isWindowOpen();
+}
+
+void Lv2Ui::portEvent(std::uint32_t port, float value) {
+    if (port >= kLv2FirstParameter && port < kLv2FirstParameter + kNumParameters) {
+        const int parameter = static_cast<int>(port - kLv2FirstParameter);
+        // An echo of the panel's own write changes nothing and draws nothing.
+        if (std::memcmp(&values[parameter], &value, sizeof value) == 0) return;
+        values[parameter] = value;
+        editor.requestRedraw(ParameterRedrawBits[parameter]);
+    } else if (port == kLv2GainReduction) {
+        if (value < meters.minGain) meters.minGain = value;
+    } else if (port == kLv2OutputPeak) {
+        if (value > meters.outputPeak) meters.outputPeak = value;
+    } else if (port == kLv2Clip) {
+        if (value > 0.5f) meters.clipHold = 10;  // the LED lights, then fades on the panel's ticks
+    }
+}
+
+int Lv2Ui::idle() {
+    editor.idle();
+    return editor.isWindowOpen() ? 0 : 1;
+}
+
+void Lv2Ui::beginEdit(int parameter) {
+    if (host.touch) host.touch(host.touchHandle, kLv2FirstParameter + parameter, true);
+}
+
+void Lv2Ui::endEdit(int parameter) {
+    if (host.touch) host.touch(host.touchHandle, kLv2FirstParameter + parameter, false);
+}
+
+void Lv2Ui::setValue(int parameter, float value) {
+    values[parameter] = value;
+    if (constructed) editor.requestRedraw(ParameterRedrawBits[parameter]);
+}
+
+void Lv2Ui::reportValue(int parameter) {
+    if (host.write)
+        host.write(host.controller, kLv2FirstParameter + parameter, sizeof(float), 0, &values[parameter]);
+}
+
+void Lv2Ui::displayText(int parameter, char* text) const { writeDisplayText(parameter, values[parameter], text); }
+
+void Lv2Ui::programName(char* text) const { text[0] = '\0'; }
+
+void Lv2Ui::requestMeterReset() { meters = MeterReadings{}; }
+
+}  // namespace dvq

@@ -1,0 +1,69 @@
+// One LV2 UI instance: the editor panel, embedded in the host's X11 window,
+// talking to the plug-in only through its ports. The host writes parameter
+// values and meter readings into it with port events; it writes the values
+// the user sets through the host's write function.
+//
+// Everything here runs on the host's UI thread: the window is host-driven
+// (no thread of the UI's own), its events and frames come from the host's
+// idle calls, so every host call is made from the host's own thread.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/dynamics_editor.h"
+#include "formats/lv2/lv2_ports.h"
+#include "plugin/editor_controller.h"
+
+namespace dvq {
+
+class Lv2Ui final : public EditorController {
+public:
+    // How the UI reaches its host: the write function with its controller,
+    // and the optional touch feature for gestures.
+    struct HostLink {
+        void (*write)(void* controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+                      const void* buffer) = nullptr;
+        void* controller = nullptr;
+        void (*touch)(void* handle, std::uint32_t port, bool grabbed) = nullptr;
+        void* touchHandle = nullptr;
+    };
+
+    explicit Lv2Ui(const HostLink& host);
+    ~Lv2Ui() override;
+
+    // Opens the panel in the host's window; false when it cannot be made.
+    bool open(void* parent);
+    // The panel's X11 window, the widget the host embeds.
+    void* widget() const { return editor.nativeWindow(); }
+    // A port event in the float protocol.
+    void portEvent(std::uint32_t port, float value);
+    // One host idle: window events, a frame when due. Non-zero when the
+    // panel's window has gone (its parent destroyed with it, say).
+    int idle();
+
+    void beginEdit(int parameter) override;
+    void endEdit(int parameter) override;
+    void setValue(int parameter, float value) override;
+    void applyValues() override {}  // the sound follows the ports the host writes
+    void reportValue(int parameter) override;
+    float value(int parameter) const override { return values[parameter]; }
+    void displayText(int parameter, char* text) const override;
+    void programName(char* text) const override;  // the host keeps the presets: none here
+    MeterReadings meterReadings() const override { return meters; }
+    void requestMeterReset() override;
+
+private:
+    HostLink host;
+    float values[kNumParameters];
+    MeterReadings meters;  // since the panel's last reset: the ports' lowest gain, highest peak, any clip
+    bool constructed = false;
+    // The panel's meter positions come from the process-wide scale, which
+    // exists while an instance uses it; here no plug-in instance does.
+    struct MeterScaleUse {
+        MeterScaleUse();
+        ~MeterScaleUse();
+    } meterScale;
+    DynamicsEditor editor;  // last: it writes its defaults here when made
+};
+
+}  // namespace dvq

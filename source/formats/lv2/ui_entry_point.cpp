@@ -1,0 +1,90 @@
+// The UI module's one export, lv2ui_descriptor. No exception leaves an
+// entry; a UI that cannot open its window is refused at instantiate.
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include <cstring>
+#include <memory>
+
+#include "formats/lv2/lv2_ui.h"
+
+namespace {
+
+using dvq::Lv2Ui;
+
+const void* featureData(const LV2_Feature* const* features, const char* uri) {
+    for (int i = 0; features && features[i]; ++i)
+        if (features[i]->URI && std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+    return nullptr;
+}
+
+void touchThrough(void* handle, std::uint32_t port, bool grabbed) {
+    const auto* touch = static_cast<const LV2UI_Touch*>(handle);
+    touch->touch(touch->handle, port, grabbed);
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    try {
+        if (!pluginUri || std::strcmp(pluginUri, dvq::kLv2PluginUri) != 0 || !widget) return nullptr;
+        void* parent = const_cast<void*>(featureData(features, LV2_UI__parent));
+        if (!parent) return nullptr;  // the panel lives in a window of the host's
+        Lv2Ui::HostLink link;
+        link.write = write;
+        link.controller = controller;
+        if (const auto* touch = static_cast<const LV2UI_Touch*>(featureData(features, LV2_UI__touch));
+            touch && touch->touch) {
+            link.touch = touchThrough;
+            link.touchHandle = const_cast<LV2UI_Touch*>(touch);
+        }
+        auto ui = std::make_unique<Lv2Ui>(link);
+        if (!ui->open(parent)) return nullptr;
+        *widget = ui->widget();
+        if (const auto* resize = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize));
+            resize && resize->ui_resize)
+            resize->ui_resize(resize->handle, dvq::DynamicsEditor::kWidth, dvq::DynamicsEditor::kHeight);
+        return ui.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void cleanup(LV2UI_Handle handle) {
+    try {
+        delete static_cast<Lv2Ui*>(handle);
+    } catch (...) {
+    }
+}
+
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
+    if (protocol != 0 || size != sizeof(float) || !buffer) return;  // only control values come here
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    try {
+        static_cast<Lv2Ui*>(handle)->portEvent(port, value);
+    } catch (...) {
+    }
+}
+
+int idle(LV2UI_Handle handle) {
+    try {
+        return static_cast<Lv2Ui*>(handle)->idle();
+    } catch (...) {
+        return 1;
+    }
+}
+
+const LV2UI_Idle_Interface idleInterface = {idle};
+
+const void* extensionData(const char* uri) {
+    if (uri && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
+    return nullptr;
+}
+
+const LV2UI_Descriptor descriptor = {dvq::kLv2UiUri, instantiate, cleanup, portEvent, extensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : nullptr;
+}
