@@ -37,7 +37,9 @@ bool DynamicsEditor::open(void* parent) {
             return true;
         }
         if (parent == parentWindow) return true;
-        closeWindow();  // a new window in the new parent
+        // A new window in the new parent; a drag the old one held ends.
+        const int endedDrag = closeWindow();
+        if (endedDrag >= 0) plugin.endEdit(endedDrag);
     }
     return openWindow(parent);
 }
@@ -167,7 +169,8 @@ bool DynamicsEditor::performDeferred() {
             close();
             return true;
         case kReopenDeferred: {
-            closeWindow();
+            const int endedDrag = closeWindow();
+            if (endedDrag >= 0) plugin.endEdit(endedDrag);
             openWindow(deferredParent.load());
             return true;
         }
