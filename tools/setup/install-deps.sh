@@ -10,7 +10,7 @@ packages=(
   python3 util-linux bsdutils fonts-dejavu-core
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libxcb1-dev libx11-dev libxtst-dev
-  lv2-dev lilv-utils sordi
+  lv2-dev lilv-utils sordi jalv jackd2
   clang libclang-rt-14-dev
   wine wine64 wine32:i386 xvfb
 )
