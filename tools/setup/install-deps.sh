@@ -13,6 +13,7 @@ packages=(
   lv2-dev lilv-utils sordi jalv jackd2
   clang libclang-rt-14-dev
   wine wine64 wine32:i386 xvfb
+  ardour
 )
 
 as_root=()
