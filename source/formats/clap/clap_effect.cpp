@@ -138,9 +138,13 @@ void ClapEffect::setFromMainThread(int parameter, float value) {
         storeValue(parameter, value);
         return;
     }
+    queueValue(parameter, value);
+    requestFlush();
+}
+
+void ClapEffect::queueValue(int parameter, float value) {
     pendingValues[parameter].store(value, std::memory_order_relaxed);
     pendingBits.fetch_or(1u << parameter, std::memory_order_release);
-    requestFlush();
 }
 
 void ClapEffect::editorSets(int parameter, float value) {
@@ -192,11 +196,28 @@ void ClapEffect::applyEvent(const clap_event_header& event) {
     storeValue(parameter, value);
 }
 
+// While active, a flush belongs on the audio thread, which may be running
+// the engine right now otherwise; where the host can tell, a flush on its
+// main thread then only queues the values for the next block.
 void ClapEffect::flush(const clap_input_events* in, const clap_output_events* out) {
-    takePending(out);
+    const bool mainThreadWhileActive =
+        active && extensions.threadCheck && extensions.threadCheck->is_main_thread &&
+        extensions.threadCheck->is_main_thread(hostRecord);
+    if (!mainThreadWhileActive) takePending(out);
+    else log(CLAP_LOG_HOST_MISBEHAVING, "params flush on the main thread while active");
     const std::uint32_t count = in ? in->size(in) : 0;
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (const clap_event_header* event = in->get(in, i)) applyEvent(*event);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const clap_event_header* event = in->get(in, i);
+        if (!event) continue;
+        if (!mainThreadWhileActive) {
+            applyEvent(*event);
+        } else if (isParameterValue(*event)) {
+            const auto& change = reinterpret_cast<const clap_event_param_value&>(*event);
+            const int parameter = clapParameterIndex(change.param_id);
+            const float value = parameter < 0 ? 0.0f : clapToPluginValue(parameter, change.value);
+            if (parameter >= 0 && value == value) queueValue(parameter, value);  // for the next block
+        }
+    }
 }
 
 // The first block after a start: its changes at frame 0 are in force before

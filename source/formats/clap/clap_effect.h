@@ -90,6 +90,8 @@ private:
     // the audio thread otherwise.
     void setFromMainThread(int parameter, float value);
     void storeValue(int parameter, float value);
+    // Leaves a value for the audio thread's next block or flush.
+    void queueValue(int parameter, float value);
     // Applies what the main thread left, telling the host of the editor's part.
     void takePending(const clap_output_events* out);
     void applyEvent(const clap_event_header& event);
