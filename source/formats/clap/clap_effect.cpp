@@ -259,9 +259,10 @@ clap_process_status ClapEffect::process(const clap_process& block) {
                          block.audio_inputs[0].channel_count >= channels;
     const bool outputOk = block.audio_outputs_count >= 1 && block.audio_outputs[0].data32 &&
                           block.audio_outputs[0].channel_count >= channels;
-    if (!outputOk) return CLAP_PROCESS_ERROR;  // nowhere to write: 64-bit buffers, say
+    // Nowhere to write (64-bit buffers, say), or a block before any activation.
+    if (!outputOk || bufferFrames == 0) return CLAP_PROCESS_ERROR;
     float* const* out = block.audio_outputs[0].data32;
-    for (std::uint32_t c = 0; c < channels; ++c) block.audio_outputs[0].constant_mask = 0;
+    block.audio_outputs[0].constant_mask = 0;
 
     const std::uint32_t count = block.in_events ? block.in_events->size(block.in_events) : 0;
     std::uint32_t next = 0, done = 0;
