@@ -1,6 +1,7 @@
 // The renderer's CLAP side: one instance of a module's first plug-in, its
 // parameters taken as 0..1 over each one's range, its discovered presets as
 // programs, its main ports fed as VST 2.4 pins are.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@ struct Parameter {
     void* cookie;
     std::string name;
     double min, max;
+    bool stepped;
 };
 
 class ClapBackend : public RenderBackend {
@@ -63,7 +65,7 @@ public:
             clap_param_info info;
             if (!instance->paramInfo(i, info)) continue;
             parameters.push_back({info.id, info.cookie, clapText(info.name, sizeof(info.name)), info.min_value,
-                                  info.max_value});
+                                  info.max_value, (info.flags & CLAP_PARAM_IS_STEPPED) != 0});
         }
         if (instance->presetLoad) findPresets();
         return true;
@@ -106,10 +108,15 @@ public:
         return ours && id < static_cast<clap_id>(dvq::kNumParameters) ? dvq::parameterInfo(static_cast<int>(id)).unit
                                                                       : "";
     }
+    // A 0..1 value over the parameter's range. A stepped one takes whole
+    // steps, cut toward its minimum as VST 2.4 switches read their values
+    // ("only 1 is On"), so that one value means one sound in both formats;
+    // a continuous one of ours (0..1) arrives as the float itself.
     void setParameter(int index, float value) override {
         const Parameter& p = parameters[index];
-        // Our plug-in's range is 0..1: the float arrives unchanged.
-        const double plain = p.max > p.min ? p.min + static_cast<double>(value) * (p.max - p.min) : p.min;
+        const double range = p.max > p.min ? p.max - p.min : 0.0;
+        double plain = p.min + static_cast<double>(value) * range;
+        if (p.stepped) plain = std::fmin(p.max, std::fmax(p.min, p.min + std::floor(static_cast<double>(value) * range)));
         if (instance->processing()) {
             pending.addParamValue(0, p.id, plain, p.cookie);
             return;
