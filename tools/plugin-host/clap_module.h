@@ -123,6 +123,8 @@ public:
     // A global value change: every part of the note address -1.
     void addParamValue(std::uint32_t time, clap_id paramId, double value, void* cookie = nullptr);
     void addParamGesture(std::uint32_t time, clap_id paramId, bool begin);
+    // Any event, copied as its header's size says.
+    void addEvent(const clap_event_header& event) { add(&event, event.size); }
     std::size_t size() const { return offsets.size(); }
     bool empty() const { return offsets.empty(); }
     void clear();

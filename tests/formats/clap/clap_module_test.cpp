@@ -298,6 +298,81 @@ TEST_F(ClapModuleTest, FlushAppliesValuesOutsideProcessing) {
     EXPECT_EQ(paramValues(instance), asClapValues(next)) << "unknown ids change nothing";
 }
 
+// Values a host should not send: NaN is refused, values outside the
+// range are held to it, events of other spaces and unknown ids are passed
+// over; in a flush and in a block alike.
+TEST_F(ClapModuleTest, OddValueEventsAreRefusedOrHeldToTheRange) {
+    const Values start = programValues(3);
+    setValues(instance, start);
+    clap_event_param_value foreign{};
+    foreign.header = {sizeof(foreign), 0, 1, CLAP_EVENT_PARAM_VALUE, 0};  // space 1 is not the core's
+    foreign.param_id = 0;
+    foreign.note_id = -1;
+    foreign.port_index = foreign.channel = foreign.key = -1;
+    foreign.value = 0.9;
+    const struct {
+        const char* what;
+        clap_id id;
+        double value;
+        bool foreignSpace;
+        double expected;  // -1: unchanged
+    } cases[] = {
+        {"NaN", 0, std::nan(""), false, -1.0},
+        {"above the range", 0, 5.0, false, 1.0},
+        {"below the range", 1, -3.0, false, 0.0},
+        {"infinity", 1, HUGE_VAL, false, 1.0},
+        {"a selector past its last reading", kChanSelect, 7.0, false, 2.0},
+        {"a switch below its first", kBoost, -1.0, false, 0.0},
+        {"another event space", 0, 0.9, true, -1.0},
+    };
+    for (bool inBlock : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inBlock ? " in a block" : " in a flush"));
+            ClapHost otherHost;
+            ClapInstance other(clapModule(), otherHost, kPluginId);
+            setValues(other, start);
+            std::vector<double> expected = asClapValues(start);
+            if (c.expected >= 0.0) expected[c.id] = c.expected;
+            ClapEventList events;
+            if (c.foreignSpace) {
+                events.addEvent(foreign.header);
+            } else {
+                events.addParamValue(0, c.id, c.value);
+            }
+            if (!inBlock) {
+                other.flush(events);
+            } else {
+                ASSERT_TRUE(other.activate(44100.0, 1, 64));
+                std::vector<float> in(64, 0.25f), out(64, 0.0f), outRight(64, 0.0f);
+                float* ins[2] = {in.data(), in.data()};
+                float* outs[2] = {out.data(), outRight.data()};
+                ASSERT_NE(other.process(ins, 2, outs, 2, 64, &events), CLAP_PROCESS_ERROR);
+                for (float sample : out) ASSERT_TRUE(std::isfinite(sample));
+            }
+            EXPECT_EQ(paramValues(other), expected);
+        }
+    }
+}
+
+// Events out of order or past the block's end: a host's fault, which must
+// not make the plug-in read or write past the block's buffers.
+TEST_F(ClapModuleTest, EventsOutOfOrderOrPastTheBlockStayInsideIt) {
+    ASSERT_TRUE(instance.activate(44100.0, 1, 64));
+    std::vector<float> in(64, 0.5f), outLeft(64, 7.0f), outRight(64, 7.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {outLeft.data(), outRight.data()};
+    ClapEventList events;
+    events.addParamValue(40, 0, 0.9);
+    events.addParamValue(10, 0, 0.2);
+    events.addParamValue(64, kBoost, 1.0);
+    events.addParamValue(100000, 1, 0.5);
+    events.addParamValue(UINT32_MAX, 0, 0.7);
+    ASSERT_NE(instance.process(ins, 2, outs, 2, 64, &events), CLAP_PROCESS_ERROR);
+    for (std::size_t f = 0; f < 64; ++f) ASSERT_TRUE(std::isfinite(outLeft[f]) && std::isfinite(outRight[f])) << f;
+    for (double value : paramValues(instance)) EXPECT_TRUE(value >= 0.0 && value <= 2.0) << value;
+    ASSERT_NE(instance.process(ins, 2, outs, 2, 64), CLAP_PROCESS_ERROR);
+}
+
 TEST_F(ClapModuleTest, NoLatencyNoTailAndEitherRenderMode) {
     ASSERT_NE(instance.latency, nullptr);
     ASSERT_NE(instance.tail, nullptr);
