@@ -71,7 +71,10 @@ public:
         return true;
     }
 
-    std::string effectName() const override { return instance->descriptor()->name; }
+    std::string effectName() const override {
+        const clap_plugin_descriptor* d = instance->descriptor();
+        return d->name ? d->name : d->id;
+    }
     bool isOurPlugin() const override { return ours; }
     int inputs() const override { return inputChannels; }
     int outputs() const override { return outputChannels; }
