@@ -54,13 +54,17 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${dir}/source/Gmk-5804-DVQ.dll)
+    BUILD_BYPRODUCTS ${dir}/source/Gmk-5804-DVQ.dll ${dir}/source/formats/clap/Gmk-5804-DVQ.clap)
   set(dll ${dir}/source/Gmk-5804-DVQ.dll)
+  set(clap_dll ${dir}/source/formats/clap/Gmk-5804-DVQ.clap)
   if(NOT BUILD_TESTING)
     continue()
   endif()
   add_test(NAME windows_${arch}_module_tables
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/formats/vst2/check_windows_module.sh ${arch}-w64-mingw32-objdump ${dll})
+  add_test(NAME windows_${arch}_clap_module_tables
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/formats/vst2/check_windows_module.sh ${arch}-w64-mingw32-objdump
+            ${clap_dll} clap_entry)
   if(NOT DVQ_WINE_TESTS)
     continue()
   endif()

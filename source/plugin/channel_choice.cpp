@@ -20,4 +20,14 @@ ChannelLayout channelLayoutForStereoHost(float chanMode, float chanSelect) {
     return channels;
 }
 
+ChannelLayout channelLayoutForMonoHost(float chanMode, float chanSelect) {
+    ChannelLayout channels = channelLayoutForStereoHost(chanMode, chanSelect);
+    if (isAutoChannelMode(chanMode)) {
+        channels.rightInput = false;
+        channels.routing = kLeftToBoth;
+    }
+    channels.rightOutput = false;
+    return channels;
+}
+
 }  // namespace dvq

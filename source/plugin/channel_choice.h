@@ -15,4 +15,10 @@ bool isAutoChannelMode(float chanMode);
 // "Right" analyses that input alone and feeds both outputs from it.
 ChannelLayout channelLayoutForStereoHost(float chanMode, float chanSelect);
 
+// A host with one input and one output channel, handed to the engine as
+// its left pins: "Auto" analyses that channel alone, as a VST 2.4 host
+// with only the first pins connected gets; "Force" as for a stereo host.
+// Only the left output is written.
+ChannelLayout channelLayoutForMonoHost(float chanMode, float chanSelect);
+
 }  // namespace dvq

@@ -94,7 +94,7 @@ bool gainForDb(double db, float& value) {
 
 }  // namespace
 
-bool isOurModule(const RenderHost& host) { return host.effect()->uniqueID == fourCharCode("GmDv"); }
+bool isOurModule(const RenderHost& host) { return host.isOurPlugin(); }
 
 double makeupGainDb(float gain) {
     const double g = gain;

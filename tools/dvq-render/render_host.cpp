@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "clap_module.h"
+#include "plugin_module.h"
 
 namespace {
 
@@ -22,61 +26,187 @@ std::string normalizedName(const std::string& text) {
     return name;
 }
 
-RenderHost::RenderHost() = default;
+// ---- VST 2.4 ----------------------------------------------------------------
 
-RenderHost::~RenderHost() {
-    if (instance) {
-        stop();
-        dispatch(instance, effClose);
-    }
-}
+namespace {
 
-bool RenderHost::open(const std::string& modulePath) {
-    if (!module.load(modulePath)) {
-        lastError = module.error();
-        return false;
+class Vst2Backend : public RenderBackend {
+public:
+    ~Vst2Backend() override {
+        if (instance) {
+            stop();
+            dispatch(instance, effClose);
+        }
     }
-    if (!module.entry()) {
-        lastError = modulePath + " is not a VST 2.4 module (no VSTPluginMain or main)";
-        return false;
-    }
-    instance = module.createInstance(hostCallback);
-    if (!instance) {
-        lastError = modulePath + " gave no effect instance";
-        return false;
-    }
-    // The host's own record, for the callback; the AEffect's user field is
-    // the host's to use.
-    instance->user = this;
-    auto pins = [](int count, const char* what) {
-        return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-    };
-    if (instance->numInputs < 1 || instance->numOutputs < 1 || instance->numInputs > 64 ||
-        instance->numOutputs > 64 || !(instance->flags & effFlagsCanReplacing)) {
-        lastError = modulePath + " is not an effect this renderer can drive: it has " +
+
+    bool open(const std::string& modulePath, std::string& error) {
+        if (!module.load(modulePath)) {
+            error = module.error();
+            return false;
+        }
+        if (!module.entry()) {
+            error = modulePath + " is neither a VST 2.4 module (no VSTPluginMain or main) nor a CLAP module (no clap_entry)";
+            return false;
+        }
+        instance = module.createInstance(hostCallback);
+        if (!instance) {
+            error = modulePath + " gave no effect instance";
+            return false;
+        }
+        // The host's own record, for the callback; the AEffect's user field is
+        // the host's to use.
+        instance->user = this;
+        auto pins = [](int count, const char* what) {
+            return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+        };
+        if (instance->numInputs < 1 || instance->numOutputs < 1 || instance->numInputs > 64 ||
+            instance->numOutputs > 64 || !(instance->flags & effFlagsCanReplacing)) {
+            error = modulePath + " is not an effect this renderer can drive: it has " +
                     pins(instance->numInputs, "input") + " and " + pins(instance->numOutputs, "output") +
                     ((instance->flags & effFlagsCanReplacing) ? "" : " and no processReplacing") +
                     "; one or two main inputs and outputs are rendered, with any further inputs fed as a side-chain";
-        dispatch(instance, effClose);
-        instance = nullptr;
+            dispatch(instance, effClose);
+            instance = nullptr;
+            return false;
+        }
+        dispatch(instance, effOpen);
+        return true;
+    }
+
+    std::string effectName() const override { return dispatchText(instance, effGetEffectName); }
+    bool isOurPlugin() const override { return instance->uniqueID == fourCharCode("GmDv"); }
+    int inputs() const override { return instance->numInputs; }
+    int outputs() const override { return instance->numOutputs; }
+    int mainInputs() const override { return instance->numInputs < 2 ? instance->numInputs : 2; }
+    int mainOutputs() const override { return instance->numOutputs < 2 ? instance->numOutputs : 2; }
+
+    int numPrograms() const override { return instance->numPrograms; }
+    std::string programName(int program) const override {
+        std::string name = dispatchText(instance, effGetProgramNameIndexed, program);
+        if (name.empty() && program == currentProgram()) name = currentProgramName();
+        return name;
+    }
+    int currentProgram() const override { return static_cast<int>(dispatch(instance, effGetProgram)); }
+    std::string currentProgramName() const override { return dispatchText(instance, effGetProgramName); }
+    void selectProgram(int program) override {
+        dispatch(instance, effBeginSetProgram);
+        dispatch(instance, effSetProgram, 0, program);
+        dispatch(instance, effEndSetProgram);
+    }
+
+    int numParameters() const override { return instance->numParams; }
+    std::string parameterName(int index) const override { return dispatchText(instance, effGetParamName, index); }
+    std::string parameterDisplay(int index) const override {
+        return dispatchText(instance, effGetParamDisplay, index);
+    }
+    std::string parameterLabel(int index) const override { return dispatchText(instance, effGetParamLabel, index); }
+    void setParameter(int index, float value) override { instance->setParameter(instance, index, value); }
+    float parameter(int index) const override { return instance->getParameter(instance, index); }
+
+    // Pins beyond the first two inputs are a side-chain.
+    int sideChainInputs() const override { return instance->numInputs > 2 ? instance->numInputs - 2 : 0; }
+
+    bool start(double sampleRate, int blockSize) override {
+        stop();
+        rate = sampleRate;
+        block = blockSize;
+        dispatch(instance, effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+        dispatch(instance, effSetBlockSize, 0, blockSize);
+        spareOutputs.assign(instance->numOutputs > 2 ? instance->numOutputs - 2 : 0,
+                            std::vector<float>(static_cast<std::size_t>(blockSize)));
+        inputPins.assign(instance->numInputs, nullptr);
+        outputPins.assign(instance->numOutputs, nullptr);
+        for (std::size_t k = 2; k < outputPins.size(); ++k) outputPins[k] = spareOutputs[k - 2].data();
+        dispatch(instance, effMainsChanged, 0, 1);
+        dispatch(instance, effStartProcess);
+        running = true;
+        return true;
+    }
+
+    void stop() override {
+        if (!running) return;
+        dispatch(instance, effStopProcess);
+        dispatch(instance, effMainsChanged, 0, 0);
+        running = false;
+    }
+
+    bool process(float* const* inputs, float* const* outputs, int frames) override {
+        // Main pins first; side-chain pins take the main input, channel by channel.
+        for (std::size_t k = 0; k < inputPins.size(); ++k) inputPins[k] = inputs[k % 2];
+        for (std::size_t k = 0; k < outputPins.size() && k < 2; ++k) outputPins[k] = outputs[k];
+        instance->processReplacing(instance, inputPins.data(), outputPins.data(), frames);
+        return true;
+    }
+
+    int latency() const override { return instance->initialDelay > 0 ? instance->initialDelay : 0; }
+    bool takeIoChanged() override {
+        const bool changed = ioChanged;
+        ioChanged = false;
+        return changed;
+    }
+
+private:
+    static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 /*index*/,
+                                              VstIntPtr /*value*/, void* ptr, float /*opt*/) {
+        // Null while the entry point is still creating the instance.
+        Vst2Backend* host = effect ? static_cast<Vst2Backend*>(effect->user) : nullptr;
+        switch (opcode) {
+            case audioMasterVersion:
+                return kVstVersion;
+            case audioMasterGetSampleRate:
+                return host ? static_cast<VstIntPtr>(host->rate) : 44100;
+            case audioMasterGetBlockSize:
+                return host ? host->block : 512;
+            case audioMasterIOChanged:
+                if (host) host->ioChanged = true;
+                return 1;
+            case audioMasterGetVendorString:
+                if (ptr) std::strcpy(static_cast<char*>(ptr), "Gmk-5804-DVQ tools");
+                return 1;
+            case audioMasterGetProductString:
+                if (ptr) std::strcpy(static_cast<char*>(ptr), "dvq-render");
+                return 1;
+            case audioMasterPinConnected:
+                return 0;  // every pin is connected; a mono file shares one buffer
+            default:
+                return 0;
+        }
+    }
+
+    PluginModule module;
+    AEffect* instance = nullptr;
+    std::vector<float*> inputPins, outputPins;
+    std::vector<std::vector<float>> spareOutputs;
+    bool ioChanged = false, running = false;
+    double rate = 44100.0;
+    int block = 512;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> openVst2Backend(const std::string& modulePath, std::string& error) {
+    auto backend = std::make_unique<Vst2Backend>();
+    if (!backend->open(modulePath, error)) return nullptr;
+    return backend;
+}
+
+// ---- Either ------------------------------------------------------------------
+
+RenderHost::RenderHost() = default;
+RenderHost::~RenderHost() = default;
+
+bool RenderHost::open(const std::string& modulePath) {
+    backend.reset();
+    // The entry the module exports decides its format, whatever its name.
+    PluginModule probe;
+    if (!probe.load(modulePath)) {
+        lastError = probe.error();
         return false;
     }
-    dispatch(instance, effOpen);
-    return true;
+    clap = clapEntryOf(probe) != nullptr;
+    backend = clap ? openClapBackend(modulePath, lastError) : openVst2Backend(modulePath, lastError);
+    return backend != nullptr;
 }
-
-std::string RenderHost::programName(int program) const {
-    std::string name = dispatchText(instance, effGetProgramNameIndexed, program);
-    if (name.empty() && program == dispatch(instance, effGetProgram)) name = currentProgramName();
-    return name;
-}
-
-std::string RenderHost::currentProgramName() const { return dispatchText(instance, effGetProgramName); }
-std::string RenderHost::parameterName(int index) const { return dispatchText(instance, effGetParamName, index); }
-std::string RenderHost::parameterDisplay(int index) const {
-    return dispatchText(instance, effGetParamDisplay, index);
-}
-std::string RenderHost::parameterLabel(int index) const { return dispatchText(instance, effGetParamLabel, index); }
 
 int RenderHost::findProgram(const std::string& text) const {
     long number = 0;
@@ -96,74 +226,13 @@ int RenderHost::findParameter(const std::string& text) const {
     return -1;
 }
 
-void RenderHost::selectProgram(int program) {
-    dispatch(instance, effBeginSetProgram);
-    dispatch(instance, effSetProgram, 0, program);
-    dispatch(instance, effEndSetProgram);
-}
-
-void RenderHost::setParameter(int index, float value) { instance->setParameter(instance, index, value); }
-float RenderHost::parameter(int index) const { return instance->getParameter(instance, index); }
-
-void RenderHost::start(double sampleRate, int blockSize) {
-    stop();
+bool RenderHost::start(double sampleRate, int blockSize) {
     rate = sampleRate;
     block = blockSize;
-    dispatch(instance, effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-    dispatch(instance, effSetBlockSize, 0, blockSize);
-    spareOutputs.assign(instance->numOutputs > 2 ? instance->numOutputs - 2 : 0,
-                        std::vector<float>(static_cast<std::size_t>(blockSize)));
-    inputPins.assign(instance->numInputs, nullptr);
-    outputPins.assign(instance->numOutputs, nullptr);
-    for (std::size_t k = 2; k < outputPins.size(); ++k) outputPins[k] = spareOutputs[k - 2].data();
-    dispatch(instance, effMainsChanged, 0, 1);
-    dispatch(instance, effStartProcess);
-    running = true;
+    if (backend->start(sampleRate, blockSize)) return true;
+    lastError = "the module refused to start at " + std::to_string(static_cast<long>(sampleRate)) +
+                " Hz with blocks of " + std::to_string(blockSize) + " frames";
+    return false;
 }
 
-void RenderHost::stop() {
-    if (!running) return;
-    dispatch(instance, effStopProcess);
-    dispatch(instance, effMainsChanged, 0, 0);
-    running = false;
-}
-
-void RenderHost::process(float* const* inputs, float* const* outputs, int frames) {
-    // Main pins first; side-chain pins take the main input, channel by channel.
-    for (std::size_t k = 0; k < inputPins.size(); ++k) inputPins[k] = inputs[k % 2];
-    for (std::size_t k = 0; k < outputPins.size() && k < 2; ++k) outputPins[k] = outputs[k];
-    instance->processReplacing(instance, inputPins.data(), outputPins.data(), frames);
-}
-
-bool RenderHost::takeIoChanged() {
-    const bool changed = ioChanged;
-    ioChanged = false;
-    return changed;
-}
-
-VstIntPtr VSTCALLBACK RenderHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 /*index*/,
-                                               VstIntPtr /*value*/, void* ptr, float /*opt*/) {
-    // Null while the entry point is still creating the instance.
-    RenderHost* host = effect ? static_cast<RenderHost*>(effect->user) : nullptr;
-    switch (opcode) {
-        case audioMasterVersion:
-            return kVstVersion;
-        case audioMasterGetSampleRate:
-            return host ? static_cast<VstIntPtr>(host->rate) : 44100;
-        case audioMasterGetBlockSize:
-            return host ? host->block : 512;
-        case audioMasterIOChanged:
-            if (host) host->ioChanged = true;
-            return 1;
-        case audioMasterGetVendorString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "Gmk-5804-DVQ tools");
-            return 1;
-        case audioMasterGetProductString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "dvq-render");
-            return 1;
-        case audioMasterPinConnected:
-            return 0;  // every pin is connected; a mono file shares one buffer
-        default:
-            return 0;
-    }
-}
+void RenderHost::stop() { backend->stop(); }

@@ -233,12 +233,10 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
         error = host.error();
         return false;
     }
-    AEffect* effect = host.effect();
-    const int mainInputs = std::min(effect->numInputs, 2), mainOutputs = std::min(effect->numOutputs, 2);
-    if (channels == 2 && (mainInputs < 2 || mainOutputs < 2)) {
+    if (channels == 2 && (host.mainInputs() < 2 || host.mainOutputs() < 2)) {
         error = "a stereo file needs a module with two inputs and two outputs; " + module + " has " +
-                std::to_string(effect->numInputs) + " input" + (effect->numInputs == 1 ? "" : "s") + " and " +
-                std::to_string(effect->numOutputs) + " output" + (effect->numOutputs == 1 ? "" : "s");
+                std::to_string(host.inputs()) + " input" + (host.inputs() == 1 ? "" : "s") + " and " +
+                std::to_string(host.outputs()) + " output" + (host.outputs() == 1 ? "" : "s");
         return false;
     }
     if (!configureModule(host, settings, result, error)) return false;
@@ -255,7 +253,10 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
     AlignedWriter writer(output, levels, channels);
 
     const int block = settings.blockSize;
-    host.start(rate, block);
+    if (!host.start(rate, block)) {
+        error = host.error();
+        return false;
+    }
     std::vector<float> interleaved(static_cast<std::size_t>(block) * channels), produced(interleaved.size());
     std::vector<float> inLeft(block), inRight(block), outLeft(block), outRight(block);
     float* inputs[2] = {inLeft.data(), channels == 2 ? inRight.data() : inLeft.data()};
@@ -303,7 +304,11 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
             inLeft[f] = interleaved[f * channels];
             if (channels == 2) inRight[f] = interleaved[f * channels + 1];
         }
-        host.process(inputs, outputs, frames);
+        if (!host.process(inputs, outputs, frames)) {
+            error = "the module failed to process the audio at " + timeStamp(processed, rate) +
+                    "; nothing is written";
+            return false;
+        }
         processed += frames;
         for (int f = 0; f < frames; ++f) {
             produced[f * channels] = outLeft[f];
@@ -322,7 +327,7 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
     host.stop();
     levels.finish();
     result.frames = writer.written();
-    result.effectName = trimmed(dispatchText(effect, effGetEffectName));
+    result.effectName = trimmed(host.effectName());
     result.programName = trimmed(host.currentProgramName());
     result.settingsText = settingsText(host);
     result.container = output.containerName();
@@ -365,11 +370,11 @@ int listModule(const RenderSettings& settings) {
                     trimmed(host.parameterDisplay(i)).c_str(), label.c_str(), acceptedValues(host, i).c_str());
     }
     std::printf("\nprograms\n");
-    const int current = static_cast<int>(dispatch(host.effect(), effGetProgram));
+    const int current = host.currentProgram();
     for (int p = 0; p < host.numPrograms(); ++p) {
         host.selectProgram(p);
         std::printf("  %2d  %-22s %s\n", p, trimmed(host.currentProgramName()).c_str(), settingsText(host).c_str());
     }
-    host.selectProgram(current);
+    if (current >= 0) host.selectProgram(current);
     return 0;
 }

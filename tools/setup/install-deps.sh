@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   libxcb1-dev libx11-dev libxtst-dev
   lv2-dev lilv-utils sordi jalv jackd2
+  qtractor
   clang libclang-rt-14-dev
   wine wine64 wine32:i386 xvfb
   ardour

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# A Windows DLL exports exactly VSTPluginMain and main and imports only DLLs
-# that every Windows system has.
+# A Windows DLL exports exactly its entry points (VSTPluginMain and main
+# unless others are named) and imports only DLLs that every Windows system has.
+# Usage: check_windows_module.sh OBJDUMP DLL [EXPORT...]
 set -euo pipefail
 objdump=$1
 dll=$2
+shift 2
+expected=("$@")
+[ ${#expected[@]} -gt 0 ] || expected=(VSTPluginMain main)
+expected="$(printf '%s\n' "${expected[@]}" | sort | tr '\n' ' ')"
 table=$("$objdump" -p "$dll")
 
 exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {on=0} on {print $NF}' <<<"$table" |
           sort | tr '\n' ' ')
-if [ "$exports" != "VSTPluginMain main " ]; then
+if [ "$exports" != "$expected" ]; then
   echo "unexpected exports: '$exports'"; exit 1
 fi
 

@@ -1,0 +1,60 @@
+#include "formats/clap/clap_state.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace dvq {
+namespace {
+
+constexpr char kTag[kClapStateTagBytes] = {'G', 'm', 'k', 'D', 'V', 'Q', 's', 't'};
+
+void putWord(std::uint8_t*& at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(word >> (8 * i));
+}
+std::uint32_t takeWord(const std::uint8_t*& at) {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) word |= std::uint32_t(*at++) << (8 * i);
+    return word;
+}
+
+}  // namespace
+
+void encodeClapState(const ClapState& state, std::uint8_t (&bytes)[kClapStateBytes]) {
+    std::uint8_t* at = bytes;
+    std::memcpy(at, kTag, sizeof kTag);
+    at += sizeof kTag;
+    putWord(at, kClapStateVersion);
+    putWord(at, static_cast<std::uint32_t>(state.program));
+    for (float value : state.values) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        putWord(at, bits);
+    }
+    for (const auto& name : state.names) {
+        std::memcpy(at, name, kProgramNameCapacity);
+        at += kProgramNameCapacity;
+    }
+}
+
+bool decodeClapState(const std::uint8_t* bytes, std::size_t size, ClapState& state) {
+    if (!bytes || size != kClapStateBytes || std::memcmp(bytes, kTag, sizeof kTag) != 0) return false;
+    const std::uint8_t* at = bytes + sizeof kTag;
+    if (takeWord(at) != kClapStateVersion) return false;
+    ClapState read{};
+    read.program = static_cast<std::int32_t>(takeWord(at));
+    if (read.program < 0 || read.program >= kNumPrograms) return false;
+    for (float& value : read.values) {
+        const std::uint32_t bits = takeWord(at);
+        std::memcpy(&value, &bits, sizeof value);
+        if (!(value >= 0.0f && value <= 1.0f)) return false;  // NaN included
+    }
+    for (auto& name : read.names) {
+        std::memcpy(name, at, kProgramNameCapacity);
+        at += kProgramNameCapacity;
+        if (!std::memchr(name, '\0', kProgramNameCapacity)) return false;
+    }
+    state = read;
+    return true;
+}
+
+}  // namespace dvq

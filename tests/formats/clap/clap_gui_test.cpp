@@ -1,0 +1,420 @@
+// The CLAP module's panel in a host's X11 window, driven as a CLAP host
+// drives it: the gui extension embeds it, the host's timer and descriptor
+// callbacks tick it on the host's thread, and the user's drags and clicks
+// reach the host as gesture and value events through a params flush. The
+// host here is the test itself, on one thread.
+// gtest first: Xlib's macros (None, Bool) would otherwise rename its types.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/clap/clap_abi.h"
+#include "plugin/parameters.h"
+
+namespace {
+
+constexpr int kWidth = 226, kHeight = 300;
+
+int entriesIn(const char* folder) {
+    int count = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+int threads() { return entriesIn("/proc/self/task"); }
+int openFiles() { return entriesIn("/proc/self/fd"); }
+
+// The in-memory panel at the parameters' defaults, as dvq-snapshot draws it.
+std::vector<unsigned char> inMemoryPanel() {
+    const std::string path = ::testing::TempDir() + "clap-gui-expected.ppm";
+    std::string command = std::string("'") + DVQ_SNAPSHOT_PATH + "' --ticks 5";
+    for (int i = 0; i < dvq::kNumParameters; ++i) {
+        char value[48];
+        std::snprintf(value, sizeof value, " -s %d=%.9g", i, static_cast<double>(dvq::parameterInfo(i).defaultValue));
+        command += value;
+    }
+    if (std::system((command + " '" + path + "' >/dev/null").c_str()) != 0) return {};
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maximum = 0;
+    file >> magic >> w >> h >> maximum;
+    file.get();
+    if (magic != "P6" || w != kWidth || h != kHeight) return {};
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), {});
+}
+
+struct Event {
+    std::uint16_t type;
+    clap_id param;
+    double value;
+};
+
+// A CLAP host with the extensions an embedded panel needs, recording what
+// the plug-in asks of it and on which thread.
+class GuiHost {
+public:
+    GuiHost() {
+        host.clap_version = CLAP_VERSION;
+        host.host_data = this;
+        host.name = "gui test host";
+        host.vendor = "test";
+        host.url = "";
+        host.version = "1";
+        host.get_extension = [](const clap_host* h, const char* id) -> const void* {
+            GuiHost& self = of(h);
+            if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &self.timers;
+            if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &self.descriptors;
+            if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &self.params;
+            return nullptr;
+        };
+        host.request_restart = host.request_process = host.request_callback = [](const clap_host*) {};
+        timers.register_timer = [](const clap_host* h, std::uint32_t period, clap_id* id) {
+            GuiHost& self = of(h);
+            self.checkThread();
+            *id = self.nextTimer++;
+            self.liveTimers.insert(*id);
+            self.period = period;
+            return true;
+        };
+        timers.unregister_timer = [](const clap_host* h, clap_id id) {
+            of(h).checkThread();
+            return of(h).liveTimers.erase(id) == 1;
+        };
+        descriptors.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags) {
+            of(h).checkThread();
+            return of(h).liveDescriptors.insert(fd).second;
+        };
+        descriptors.modify_fd = [](const clap_host*, int, clap_posix_fd_flags) { return true; };
+        descriptors.unregister_fd = [](const clap_host* h, int fd) {
+            of(h).checkThread();
+            return of(h).liveDescriptors.erase(fd) == 1;
+        };
+        params.rescan = [](const clap_host*, clap_param_rescan_flags) {};
+        params.clear = [](const clap_host*, clap_id, clap_param_clear_flags) {};
+        params.request_flush = [](const clap_host* h) {
+            of(h).checkThread();
+            of(h).flushRequested = true;
+        };
+        output.ctx = this;
+        output.try_push = [](const clap_output_events* list, const clap_event_header* event) {
+            GuiHost& self = *static_cast<GuiHost*>(list->ctx);
+            Event seen{event->type, CLAP_INVALID_ID, 0.0};
+            if (event->type == CLAP_EVENT_PARAM_VALUE) {
+                const auto* change = reinterpret_cast<const clap_event_param_value*>(event);
+                seen.param = change->param_id;
+                seen.value = change->value;
+            } else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END) {
+                seen.param = reinterpret_cast<const clap_event_param_gesture*>(event)->param_id;
+            }
+            self.events.push_back(seen);
+            return true;
+        };
+        input.ctx = this;
+        input.size = [](const clap_input_events*) { return std::uint32_t{0}; };
+        input.get = [](const clap_input_events*, std::uint32_t) -> const clap_event_header* { return nullptr; };
+    }
+    static GuiHost& of(const clap_host* h) { return *static_cast<GuiHost*>(h->host_data); }
+    void checkThread() {
+        if (std::this_thread::get_id() != mainThread) ++offThreadCalls;
+    }
+
+    clap_host host{};
+    clap_host_timer_support timers{};
+    clap_host_posix_fd_support descriptors{};
+    clap_host_params params{};
+    clap_output_events output{};
+    clap_input_events input{};
+    std::thread::id mainThread = std::this_thread::get_id();
+    clap_id nextTimer = 7;
+    std::uint32_t period = 0;
+    std::set<clap_id> liveTimers;
+    std::set<int> liveDescriptors;
+    bool flushRequested = false;
+    int offThreadCalls = 0;
+    std::vector<Event> events;
+};
+
+class ClapGuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        module = dlopen(DVQ_CLAP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        entry = static_cast<const clap_plugin_entry*>(dlsym(module, kClapEntrySymbol));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->init(DVQ_CLAP_MODULE_PATH));
+    }
+    static void TearDownTestSuite() {
+        if (entry) entry->deinit();
+    }
+
+    void SetUp() override {
+        ASSERT_NE(entry, nullptr);
+        for (int tries = 0; tries < 500 && !(display = XOpenDisplay(nullptr)); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(display, nullptr) << "no X display";
+        parent = createParent();
+        plugin = create();
+        ASSERT_NE(plugin, nullptr);
+        gui = static_cast<const clap_plugin_gui*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        ASSERT_NE(gui, nullptr);
+        timer = static_cast<const clap_plugin_timer_support*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+        fd = static_cast<const clap_plugin_posix_fd_support*>(plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+        params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+        ASSERT_TRUE(timer && fd && params);
+    }
+    void TearDown() override {
+        if (plugin) {
+            if (guiCreated) gui->destroy(plugin);
+            plugin->destroy(plugin);
+        }
+        if (!display) return;
+        XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+
+    const clap_plugin* create() {
+        const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        if (!factory) return nullptr;
+        const clap_plugin* made = factory->create_plugin(factory, &host.host, "net.gmk-5804-dvq.compressor");
+        if (made && !made->init(made)) {
+            made->destroy(made);
+            return nullptr;
+        }
+        return made;
+    }
+    Window createParent() {
+        Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0, 0);
+        XMapRaised(display, window);
+        XSync(display, False);
+        return window;
+    }
+    std::vector<Window> children(Window window) {
+        Window root = 0, parentOfWindow = 0, *list = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, window, &root, &parentOfWindow, &list, &count);
+        std::vector<Window> result(list, list + count);
+        if (list) XFree(list);
+        return result;
+    }
+    // create, set_scale, get_size, set_parent, show: as an embedding host does.
+    bool openIn(Window window) {
+        if (!gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false)) return false;
+        if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
+        guiCreated = true;
+        gui->set_scale(plugin, 1.0);
+        std::uint32_t width = 0, height = 0;
+        if (!gui->get_size(plugin, &width, &height) || width != kWidth || height != kHeight) return false;
+        clap_window target{};
+        target.api = CLAP_WINDOW_API_X11;
+        target.x11 = window;
+        return gui->set_parent(plugin, &target) && gui->show(plugin);
+    }
+    void close() {
+        gui->destroy(plugin);
+        guiCreated = false;
+    }
+    // The host's main loop for a while: its timers, the descriptors it
+    // watches, and a flush whenever one was asked for.
+    void runHost(int milliseconds) {
+        for (int waited = 0; waited < milliseconds; waited += 5) {
+            for (int descriptor : std::vector<int>(host.liveDescriptors.begin(), host.liveDescriptors.end())) {
+                pollfd ready{descriptor, POLLIN, 0};
+                if (poll(&ready, 1, 0) > 0) fd->on_fd(plugin, descriptor, CLAP_POSIX_FD_READ);
+            }
+            for (clap_id id : std::vector<clap_id>(host.liveTimers.begin(), host.liveTimers.end()))
+                timer->on_timer(plugin, id);
+            if (processing) {
+                processBlock();
+            } else if (host.flushRequested) {
+                host.flushRequested = false;
+                params->flush(plugin, &host.input, &host.output);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // One block of silence, as the audio thread would process it.
+    void processBlock() {
+        static float left[64], right[64], outLeft[64], outRight[64];
+        float* in[2] = {left, right};
+        float* out[2] = {outLeft, outRight};
+        clap_audio_buffer input{in, nullptr, 2, 0, 0}, output{out, nullptr, 2, 0, 0};
+        clap_process block{-1, 64, nullptr, &input, &output, 1, 1, &host.input, &host.output};
+        EXPECT_EQ(plugin->process(plugin, &block), CLAP_PROCESS_CONTINUE);
+    }
+    int differingPixels(Window window, const std::vector<unsigned char>& expected) {
+        XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!image) return kWidth * kHeight;
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const unsigned char* want = &expected[(std::size_t(y) * kWidth + x) * 3];
+                differing += ((pixel >> 16) & 0xFF) != want[0] || ((pixel >> 8) & 0xFF) != want[1] ||
+                             (pixel & 0xFF) != want[2];
+            }
+        XDestroyImage(image);
+        return differing;
+    }
+    void pointerTo(int x, int y) {
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        XSync(display, False);
+        runHost(40);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display, 1, down ? True : False, 0);
+        XSync(display, False);
+        runHost(40);
+    }
+    double valueOf(clap_id id) {
+        double value = -1.0;
+        EXPECT_TRUE(params->get_value(plugin, id, &value));
+        return value;
+    }
+
+    static inline void* module = nullptr;
+    static inline const clap_plugin_entry* entry = nullptr;
+    GuiHost host;
+    Display* display = nullptr;
+    Window parent = 0;
+    const clap_plugin* plugin = nullptr;
+    const clap_plugin_gui* gui = nullptr;
+    const clap_plugin_timer_support* timer = nullptr;
+    const clap_plugin_posix_fd_support* fd = nullptr;
+    const clap_plugin_params* params = nullptr;
+    bool guiCreated = false;
+    bool processing = false;
+};
+
+TEST_F(ClapGuiTest, EmbedsOnTheHostsTimerWithoutAThreadAndDrawsThePanel) {
+    const int threadsBefore = threads();
+    ASSERT_TRUE(openIn(parent));
+    EXPECT_EQ(threads(), threadsBefore) << "the panel made a thread of its own";
+    EXPECT_EQ(host.liveTimers.size(), 1u);
+    EXPECT_EQ(host.liveDescriptors.size(), 1u) << "the X connection is watched";
+    EXPECT_GT(host.period, 0u);
+    const std::vector<Window> inParent = children(parent);
+    ASSERT_EQ(inParent.size(), 1u);
+    const std::vector<unsigned char> expected = inMemoryPanel();
+    ASSERT_EQ(expected.size(), std::size_t(kWidth * kHeight * 3));
+    int differing = kWidth * kHeight;
+    for (int round = 0; round < 60 && differing != 0; ++round) {
+        runHost(50);
+        differing = differingPixels(inParent[0], expected);
+    }
+    EXPECT_EQ(differing, 0) << "pixels differ from the in-memory panel";
+    EXPECT_EQ(host.offThreadCalls, 0);
+    EXPECT_TRUE(host.events.empty()) << "opening the panel changed a value";
+}
+
+TEST_F(ClapGuiTest, DragsAndClicksReachTheHostAsGesturesAndValues) {
+    ASSERT_TRUE(openIn(parent));
+    runHost(100);
+    pointerTo(113, 66);  // "Reduction"
+    button(true);
+    pointerTo(113, 26);  // 40 pixels up: a tenth of the range
+    button(false);
+    runHost(40);
+    ASSERT_GE(host.events.size(), 3u);
+    EXPECT_EQ(host.events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(host.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    bool sawValue = false;
+    for (const Event& e : host.events) {
+        EXPECT_EQ(e.param, 0u);
+        if (e.type == CLAP_EVENT_PARAM_VALUE) sawValue = true;
+    }
+    EXPECT_TRUE(sawValue);
+    EXPECT_NEAR(valueOf(0), 0.1, 1e-6);
+
+    host.events.clear();
+    pointerTo(190, 250);  // "Boost"
+    button(true);
+    button(false);
+    runHost(40);
+    ASSERT_EQ(host.events.size(), 3u);
+    EXPECT_EQ(host.events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(host.events[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(host.events[1].param, static_cast<clap_id>(dvq::kBoost));
+    EXPECT_EQ(host.events[1].value, 1.0);
+    EXPECT_EQ(host.events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+    EXPECT_EQ(valueOf(dvq::kBoost), 1.0);
+    EXPECT_EQ(host.offThreadCalls, 0);
+}
+
+TEST_F(ClapGuiTest, WhileProcessingTheChangesLeaveWithTheNextBlock) {
+    ASSERT_TRUE(plugin->activate(plugin, 44100.0, 1, 64));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    processing = true;
+    ASSERT_TRUE(openIn(parent));
+    runHost(100);
+    host.events.clear();
+    pointerTo(190, 250);  // "Boost"
+    button(true);
+    button(false);
+    runHost(40);
+    ASSERT_EQ(host.events.size(), 3u);
+    EXPECT_EQ(host.events[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(host.events[1].param, static_cast<clap_id>(dvq::kBoost));
+    EXPECT_EQ(valueOf(dvq::kBoost), 1.0);
+    close();
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+}
+
+TEST_F(ClapGuiTest, RefusesFloatingWindowsAndOtherApis) {
+    EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_WAYLAND, false));
+    EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_WIN32, false));
+    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    guiCreated = true;
+    EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, false)) << "one panel per instance";
+    EXPECT_FALSE(gui->can_resize(plugin));
+    EXPECT_FALSE(gui->set_size(plugin, 300, 400));
+    clap_window bogus{};
+    bogus.api = CLAP_WINDOW_API_X11;
+    bogus.x11 = 0x7FFFFFF0;  // no such window
+    const int filesBefore = openFiles();
+    EXPECT_FALSE(gui->set_parent(plugin, &bogus));
+    EXPECT_EQ(openFiles(), filesBefore);
+    EXPECT_TRUE(host.liveTimers.empty());
+    EXPECT_TRUE(host.liveDescriptors.empty());
+}
+
+TEST_F(ClapGuiTest, OpenAndCloseCyclesLeaveNothingBehind) {
+    ASSERT_TRUE(openIn(parent));  // once first: what is made once per process exists
+    close();
+    const int threadsBefore = threads(), filesBefore = openFiles();
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        ASSERT_TRUE(openIn(parent)) << "cycle " << cycle;
+        runHost(cycle % 10 == 0 ? 40 : 0);
+        close();
+    }
+    XSync(display, False);
+    EXPECT_TRUE(children(parent).empty());
+    EXPECT_TRUE(host.liveTimers.empty());
+    EXPECT_TRUE(host.liveDescriptors.empty());
+    EXPECT_EQ(threads(), threadsBefore);
+    EXPECT_EQ(openFiles(), filesBefore);
+}
+
+}  // namespace
