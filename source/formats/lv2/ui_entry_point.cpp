@@ -49,7 +49,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     }
 }
 
+// A host may call with a null handle: jalv.gtk3 1.6.6 sends port events
+// through a UI whose window its user has just closed. Such a call is ignored.
 void cleanup(LV2UI_Handle handle) {
+    if (!handle) return;
     try {
         delete static_cast<Lv2Ui*>(handle);
     } catch (...) {
@@ -57,7 +60,7 @@ void cleanup(LV2UI_Handle handle) {
 }
 
 void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
-    if (protocol != 0 || size != sizeof(float) || !buffer) return;  // only control values come here
+    if (!handle || protocol != 0 || size != sizeof(float) || !buffer) return;  // only control values come here
     float value;
     std::memcpy(&value, buffer, sizeof value);
     try {
@@ -67,6 +70,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t proto
 }
 
 int idle(LV2UI_Handle handle) {
+    if (!handle) return 1;
     try {
         return static_cast<Lv2Ui*>(handle)->idle();
     } catch (...) {

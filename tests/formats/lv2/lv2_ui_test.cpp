@@ -308,6 +308,15 @@ TEST_F(Lv2UiTest, RefusesWithoutAUsableParentOrForAnotherPlugin) {
     EXPECT_EQ(threads(), threadsBefore);
 }
 
+// jalv.gtk3 sends port events through a null handle once its window is closed.
+TEST_F(Lv2UiTest, CallsWithoutAnInstanceAreIgnored) {
+    const float value = 1.0f;
+    for (std::uint32_t port : {kFirstControl, kGainReduction, kOutputPeak, kClip})
+        descriptor->port_event(nullptr, port, 4, 0, &value);
+    EXPECT_NE(idle->idle(nullptr), 0) << "no instance: nothing to idle";
+    descriptor->cleanup(nullptr);
+}
+
 TEST_F(Lv2UiTest, ParentDestroyedUnderTheUiEndsItsIdle) {
     const Window doomed = createParent();
     ui = instantiate(doomed);
