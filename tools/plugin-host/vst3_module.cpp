@@ -115,9 +115,10 @@ const char* vst3ArchitectureFolder() {
 std::string vst3BinaryPath(const std::string& bundleOrBinary) {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::path bundle(bundleOrBinary);
-    if (!fs::is_directory(bundle, error)) return bundleOrBinary;
-    if (!bundle.has_filename()) bundle = bundle.parent_path();  // a trailing separator
+    if (!fs::is_directory(fs::path(bundleOrBinary), error)) return bundleOrBinary;
+    // "Name.vst3/", "x/../Name.vst3" and the like name the same bundle.
+    fs::path bundle = fs::path(bundleOrBinary).lexically_normal();
+    if (!bundle.has_filename()) bundle = bundle.parent_path();
 #if defined(_WIN32)
     const char* extension = ".vst3";
 #else
