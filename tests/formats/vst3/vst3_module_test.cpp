@@ -248,8 +248,8 @@ TEST_F(Vst3ModuleTest, TextsGoBothWaysAsThePlugInWritesAndReadsThem) {
             float parsed = -1.0f;
             ASSERT_TRUE(dvq::parseDisplayText(i, text.c_str(), parsed));
             EXPECT_EQ(back, normalized(parsed)) << text;
-            if (table.kind != dvq::ParameterKind::Continuous) EXPECT_EQ(back, normalized(value)) << text;
             if (table.kind != dvq::ParameterKind::Continuous) {
+                EXPECT_EQ(back, normalized(value)) << text;
                 const int reading = static_cast<int>(std::lround(value * static_cast<float>(table.readingCount - 1)));
                 EXPECT_EQ(instance.controller->normalizedParamToPlain(static_cast<ParamID>(i), normalized(value)),
                           static_cast<double>(reading));
