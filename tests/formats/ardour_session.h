@@ -23,19 +23,24 @@
 #include "plugin/parameters.h"
 #include "vst2_reference.h"
 
+// Loaded before a sanitizer runtime (see ardourPreload).
+constexpr const char* kArdourPreloadFirst = "libgpg-error.so.0 libp11-kit.so.0";
+
 inline bool ardourPresent() { return std::system("command -v ardour7-lua >/dev/null 2>&1") == 0; }
 
 // The command-line prefix that preloads a sanitized module's runtimes into
 // one of Ardour's programs (empty for a plain build). Preloaded alone,
-// AddressSanitizer starts inside the constructor of libgpg-error (a library
-// Ardour links), within its bindtextdomain, and leaves glibc's gettext lock
-// broken: Ardour then hangs in its own bindtextdomain. Loaded first,
-// libgpg-error is constructed before the runtime starts;
-// verify_asan_link_order=0 lets the runtime come second. Ardour's own leaks
-// are not the module's.
+// AddressSanitizer starts inside the constructors of libraries Ardour links
+// and leaves glibc's locks broken: inside libgpg-error's bindtextdomain the
+// gettext lock (Ardour then hangs in its own bindtextdomain), inside
+// libp11-kit's the locale lock (the VST 3 scanner then hangs at its exit,
+// in libp11-kit's freelocale). Loaded first, those two are constructed
+// before the runtime starts; verify_asan_link_order=0 lets the runtime come
+// after them. Ardour's own leaks are not the module's.
 inline std::string ardourPreload(const std::string& runtimes) {
     if (runtimes.empty()) return "";
-    return "LD_PRELOAD='libgpg-error.so.0 " + runtimes + "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ";
+    return "LD_PRELOAD='" + std::string(kArdourPreloadFirst) + " " + runtimes +
+           "' ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ";
 }
 
 // How Ardour reaches the plug-in under test.

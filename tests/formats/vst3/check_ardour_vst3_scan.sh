@@ -17,8 +17,8 @@ trap 'rm -rf "$work"' EXIT
 
 # The scanner is linked against Ardour's private libraries.
 environment=(LD_LIBRARY_PATH=/usr/lib/ardour7 XDG_CACHE_HOME="$work/cache" HOME="$work")
-# See ardour_session.h for why libgpg-error comes first.
-[ -n "$preload" ] && environment+=(LD_PRELOAD="libgpg-error.so.0 $preload"
+# See ardourPreload in ardour_session.h for why these two come first.
+[ -n "$preload" ] && environment+=(LD_PRELOAD="libgpg-error.so.0 libp11-kit.so.0 $preload"
                                    ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0)
 env -u DISPLAY -u WAYLAND_DISPLAY "${environment[@]}" timeout 60 "$scanner" -v "$bundle" >"$work/out" 2>&1
 status=$?
