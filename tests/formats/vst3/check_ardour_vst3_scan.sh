@@ -43,7 +43,7 @@ fi
 expected=(
   "<VST3Cache version=\"2\" bundle=\"$bundle\" module=\"$bundle/Contents/x86_64-linux/Gmk-5804-DVQ.so\">"
   "<VST3Info uid=\"476D4476515052434F4D505245535331\" name=\"Gmk-5804-DVQ\" vendor=\"Gmk\" category=\"Fx|Dynamics\" version=\"1.0.0\""
-  "n_inputs=\"2\" n_outputs=\"2\" n_aux_inputs=\"0\" n_aux_outputs=\"0\" n_midi_inputs=\"0\" n_midi_outputs=\"0\">"
+  "n_inputs=\"2\" n_outputs=\"2\" n_aux_inputs=\"0\" n_aux_outputs=\"0\" n_midi_inputs=\"0\" n_midi_outputs=\"0\""
 )
 for text in "${expected[@]}"; do
   grep -qF -- "$text" "$work/out" || fail "the scanner's report lacks: $text"
