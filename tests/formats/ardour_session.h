@@ -117,7 +117,7 @@ protected:
             std::to_string(programme.rate) + " " + std::to_string(leadIn) + " " + std::to_string(programme.frames()) +
             " '" + values.string() + "' " + plugin.type + " '" + plugin.id + "' </dev/null";
         const Outcome run = shell(command);
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.status, 0) << command << "\n" << run.out << run.err;
 
         std::vector<Rendered> rendered(cases.size());
         std::istringstream lines(run.out);

@@ -15,6 +15,15 @@
 
 namespace {
 
+bool sanitized() { return *DVQ_HOST_PRELOAD != '\0'; }
+
+// A sanitized module's runtimes, and why Ardour's own objects pass the
+// vptr check (host_objects.supp); empty for a plain build.
+std::string hostPreload() {
+    const std::string preload = ardourPreload(DVQ_HOST_PRELOAD);
+    return preload.empty() ? preload : preload + "UBSAN_OPTIONS='suppressions=" DVQ_VST3_HOST_SUPPRESSIONS "' ";
+}
+
 double plainValue(int index, float value) {
     const dvq::ParameterInfo& info = dvq::parameterInfo(index);
     if (info.kind == dvq::ParameterKind::Continuous) return value;
@@ -28,17 +37,32 @@ protected:
     // Ardour's scanner writes the bundle's entry into the run's own cache.
     void prepare(const fs::path& work) override {
         const Outcome scan = shell("env -u DISPLAY LD_LIBRARY_PATH=/usr/lib/ardour7 XDG_CACHE_HOME='" +
-                                   (work / "cache").string() + "' " + ardourPreload(DVQ_HOST_PRELOAD) + "'" +
+                                   (work / "cache").string() + "' " + hostPreload() + "'" +
                                    DVQ_ARDOUR_VST3_SCANNER + "' -q '" + DVQ_VST3_BUNDLE_DIR + "' </dev/null");
         ASSERT_EQ(scan.status, 0) << scan.out << scan.err;
         ASSERT_FALSE(fs::is_empty(work / "cache" / "ardour7" / "vst")) << "no scan cache written";
+        // UndefinedBehaviorSanitizer applies its suppressions reliably only
+        // while one thread reports: with Ardour's several process threads
+        // running the tracks, the first calls on Ardour's objects are
+        // reported and stop the session. A sanitized run therefore keeps
+        // Ardour to one process thread (the tracks' order and blocks, and so
+        // the bits, are the same).
+        if (sanitized()) {
+            fs::create_directories(work / "config" / "ardour7");
+            std::FILE* config = std::fopen((work / "config" / "ardour7" / "config").c_str(), "w");
+            ASSERT_NE(config, nullptr);
+            std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
+                       "    <Option name=\"processor-usage\" value=\"1\"/>\n  </Config>\n</Ardour>\n",
+                       config);
+            std::fclose(config);
+        }
     }
 };
 
 TEST_F(ArdourVst3Render, RendersTheVst2BitsForEveryProgramAndForcedChannel) {
     ArdourPlugin vst3{"VST3", "476D4476515052434F4D505245535331",
                       "VST3_PATH='" + fs::path(DVQ_VST3_BUNDLE_DIR).parent_path().string() + "' ",
-                      ardourPreload(DVQ_HOST_PRELOAD), plainValue};
+                      hostPreload(), plainValue};
     expectTheVst2BitsForEveryProgramAndForcedChannel(vst3);
 }
 

@@ -18,8 +18,10 @@ trap 'rm -rf "$work"' EXIT
 # The scanner is linked against Ardour's private libraries.
 environment=(LD_LIBRARY_PATH=/usr/lib/ardour7 XDG_CACHE_HOME="$work/cache" HOME="$work")
 # See ardourPreload in ardour_session.h for why these two come first.
+# host_objects.supp: why calls on Ardour's own objects pass the vptr check.
 [ -n "$preload" ] && environment+=(LD_PRELOAD="libgpg-error.so.0 libp11-kit.so.0 $preload"
-                                   ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0)
+                                   ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0
+                                   UBSAN_OPTIONS="suppressions=$(dirname "$0")/host_objects.supp")
 env -u DISPLAY -u WAYLAND_DISPLAY "${environment[@]}" timeout 60 "$scanner" -v "$bundle" >"$work/out" 2>&1
 status=$?
 
