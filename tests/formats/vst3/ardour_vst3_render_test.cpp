@@ -41,12 +41,12 @@ protected:
                                    DVQ_ARDOUR_VST3_SCANNER + "' -q '" + DVQ_VST3_BUNDLE_DIR + "' </dev/null");
         ASSERT_EQ(scan.status, 0) << scan.out << scan.err;
         ASSERT_FALSE(fs::is_empty(work / "cache" / "ardour7" / "vst")) << "no scan cache written";
-        // UndefinedBehaviorSanitizer applies its suppressions reliably only
-        // while one thread reports: with Ardour's several process threads
-        // running the tracks, the first calls on Ardour's objects are
-        // reported and stop the session. A sanitized run therefore keeps
-        // Ardour to one process thread (the tracks' order and blocks, and so
-        // the bits, are the same).
+        // Seen here: with Ardour's several process threads running the
+        // tracks, UndefinedBehaviorSanitizer reports the first calls on
+        // Ardour's objects despite the suppression, and the report stops
+        // the session; with one process thread the suppression holds. A
+        // sanitized run therefore keeps Ardour to one process thread (each
+        // track's blocks, and so the bits, are the same).
         if (sanitized()) {
             fs::create_directories(work / "config" / "ardour7");
             std::FILE* config = std::fopen((work / "config" / "ardour7" / "config").c_str(), "w");
