@@ -55,6 +55,18 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${dir}/source/Gmk-5804-DVQ.dll ${dir}/source/formats/clap/Gmk-5804-DVQ.clap)
+  # The VST 3 module joins the native build's bundle, beside the Linux one.
+  if(arch STREQUAL "x86_64")
+    set(vst3_architecture x86_64-win)
+  else()
+    set(vst3_architecture x86-win)
+  endif()
+  set(vst3_dll ${dir}/source/formats/vst3/Gmk-5804-DVQ.vst3/Contents/${vst3_architecture}/Gmk-5804-DVQ.vst3)
+  ExternalProject_Add_Step(windows-${arch} vst3_bundle
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DVQ_VST3_BUNDLE}/Contents/${vst3_architecture}
+    COMMAND ${CMAKE_COMMAND} -E copy ${vst3_dll} ${DVQ_VST3_BUNDLE}/Contents/${vst3_architecture}/
+    DEPENDEES build
+    ALWAYS ON)
   set(dll ${dir}/source/Gmk-5804-DVQ.dll)
   set(clap_dll ${dir}/source/formats/clap/Gmk-5804-DVQ.clap)
   if(NOT BUILD_TESTING)
@@ -62,6 +74,9 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
   endif()
   add_test(NAME windows_${arch}_module_tables
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/formats/vst2/check_windows_module.sh ${arch}-w64-mingw32-objdump ${dll})
+  add_test(NAME windows_${arch}_vst3_module_tables
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/formats/vst2/check_windows_module.sh ${arch}-w64-mingw32-objdump
+            ${vst3_dll} GetPluginFactory InitDll ExitDll)
   add_test(NAME windows_${arch}_clap_module_tables
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/formats/vst2/check_windows_module.sh ${arch}-w64-mingw32-objdump
             ${clap_dll} clap_entry)

@@ -29,4 +29,14 @@ private:
     static void build();
 };
 
+// Holds the table for a reader that has no engine of its own (a UI in a
+// process of its own, a controller apart from its processor).
+class MeterScaleUse {
+public:
+    MeterScaleUse() { MeterScale::acquire(); }
+    ~MeterScaleUse() { MeterScale::release(); }
+    MeterScaleUse(const MeterScaleUse&) = delete;
+    MeterScaleUse& operator=(const MeterScaleUse&) = delete;
+};
+
 }  // namespace dvq

@@ -1,4 +1,4 @@
-// dvq-render: runs audio files through a VST 2.4 or CLAP module, the built
+// dvq-render: runs audio files through a VST 2.4, CLAP or VST 3 module, the built
 // Gmk-5804-DVQ by default, as a host would.
 #include <getopt.h>
 
@@ -52,7 +52,7 @@ const char kUsage[] =
     "                         u8, s8 (be for big-endian); with -r and -c\n"
     "  -r, --rate HZ          sample rate of headerless input\n"
     "  -c, --channels N       channels of headerless input (1 or 2)\n"
-    "      --plugin PATH      render through another VST 2.4 or CLAP module\n"
+    "      --plugin PATH      render through another VST 2.4, CLAP or VST 3 module\n"
     "      --plot FILE.png    draw input level, output level and gain reduction\n"
     "  -o, --output-dir DIR   where the files go (several inputs, or --demo)\n"
     "  -j, --jobs N           files rendered at once (default: the core count)\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clap_module.h"
+#include "vst3_module.h"
 #include "plugin_module.h"
 
 namespace {
@@ -45,7 +46,7 @@ public:
             return false;
         }
         if (!module.entry()) {
-            error = modulePath + " is neither a VST 2.4 module (no VSTPluginMain or main) nor a CLAP module (no clap_entry)";
+            error = modulePath + " is not a VST 2.4 module (no VSTPluginMain or main), a CLAP module (no clap_entry) or a VST 3 module (no GetPluginFactory)";
             return false;
         }
         instance = module.createInstance(hostCallback);
@@ -197,14 +198,20 @@ RenderHost::~RenderHost() = default;
 
 bool RenderHost::open(const std::string& modulePath) {
     backend.reset();
-    // The entry the module exports decides its format, whatever its name.
+    // The entry the module exports decides its format, whatever its name; a
+    // folder is a VST 3 bundle.
+    const std::string binary = vst3BinaryPath(modulePath);
     PluginModule probe;
-    if (!probe.load(modulePath)) {
+    if (!probe.load(binary)) {
         lastError = probe.error();
         return false;
     }
     clap = clapEntryOf(probe) != nullptr;
-    backend = clap ? openClapBackend(modulePath, lastError) : openVst2Backend(modulePath, lastError);
+    vst3 = !clap && probe.symbol(vst3::kGetFactoryEntryName) != nullptr;
+    probe.unload();
+    if (clap) backend = openClapBackend(modulePath, lastError);
+    else if (vst3) backend = openVst3Backend(modulePath, lastError);
+    else backend = openVst2Backend(modulePath, lastError);
     return backend != nullptr;
 }
 

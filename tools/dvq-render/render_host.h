@@ -1,4 +1,4 @@
-// A host for offline rendering: loads one module, VST 2.4 or CLAP as its
+// A host for offline rendering: loads one module, VST 2.4, CLAP or VST 3 as its
 // entry point says, configures one instance and runs audio through it.
 // Parameters are 0..1 in either format, as VST 2.4 has them; programs are
 // a CLAP module's discovered presets.
@@ -44,11 +44,12 @@ public:
     RenderHost& operator=(const RenderHost&) = delete;
 
     // Loads the module and creates an instance; false with error() set if
-    // not. A module exporting clap_entry is driven as CLAP, any other as
-    // VST 2.4.
+    // not. A module exporting clap_entry is driven as CLAP, one exporting
+    // GetPluginFactory (or a bundle folder) as VST 3, any other as VST 2.4.
     bool open(const std::string& modulePath);
     const std::string& error() const { return lastError; }
     bool isClap() const { return clap; }
+    bool isVst3() const { return vst3; }
 
     std::string effectName() const { return backend->effectName(); }
     // The plug-in this project builds, in either format.
@@ -104,7 +105,7 @@ public:
 private:
     std::unique_ptr<RenderBackend> backend;
     std::string lastError;
-    bool clap = false;
+    bool clap = false, vst3 = false;
     double rate = 44100.0;
     int block = 512;
 };
@@ -112,6 +113,7 @@ private:
 // The backends, each false with error set when the module is not one it drives.
 std::unique_ptr<RenderBackend> openVst2Backend(const std::string& modulePath, std::string& error);
 std::unique_ptr<RenderBackend> openClapBackend(const std::string& modulePath, std::string& error);
+std::unique_ptr<RenderBackend> openVst3Backend(const std::string& modulePath, std::string& error);
 
 // Lower case with trailing spaces removed, for comparing names.
 std::string normalizedName(const std::string& text);

@@ -21,6 +21,8 @@ public:
     bool isLoaded() const { return handle != nullptr; }
     const std::string& error() const { return lastError; }
 
+    // The loader's handle (what a VST 3 module's ModuleEntry is given).
+    void* nativeHandle() const { return handle; }
     // An exported function by name, or null.
     void* symbol(const char* name) const;
     // VSTPluginMain, or main for modules that only export that.

@@ -6,7 +6,7 @@
 
 #include "formats/clap/clap_editor.h"
 #include "formats/clap/clap_parameters.h"
-#include "formats/clap/clap_state.h"
+#include "plugin/saved_state.h"
 #include "plugin/channel_choice.h"
 #include "plugin/parameters.h"
 
@@ -308,15 +308,15 @@ clap_process_status ClapEffect::process(const clap_process& block) {
 }
 
 bool ClapEffect::save(const clap_ostream& stream) const {
-    ClapState state{};
+    SavedState state{};
     for (int i = 0; i < kNumParameters; ++i) state.values[i] = valueInForce(i);
     state.program = program;
     std::memcpy(state.names, names, sizeof names);
-    std::uint8_t bytes[kClapStateBytes];
-    encodeClapState(state, bytes);
+    std::uint8_t bytes[kSavedStateBytes];
+    encodeSavedState(state, bytes);
     std::uint64_t written = 0;
-    while (written < kClapStateBytes) {
-        const std::int64_t n = stream.write(&stream, bytes + written, kClapStateBytes - written);
+    while (written < kSavedStateBytes) {
+        const std::int64_t n = stream.write(&stream, bytes + written, kSavedStateBytes - written);
         if (n <= 0) return false;
         written += static_cast<std::uint64_t>(n);
     }
@@ -326,7 +326,7 @@ bool ClapEffect::save(const clap_ostream& stream) const {
 // The whole stream is read first, one byte past the record, so that a
 // longer stream is refused as surely as a shorter one.
 bool ClapEffect::load(const clap_istream& stream) {
-    std::uint8_t bytes[kClapStateBytes + 1];
+    std::uint8_t bytes[kSavedStateBytes + 1];
     std::uint64_t size = 0;
     while (size < sizeof bytes) {
         const std::int64_t n = stream.read(&stream, bytes + size, sizeof bytes - size);
@@ -334,8 +334,8 @@ bool ClapEffect::load(const clap_istream& stream) {
         if (n == 0) break;
         size += static_cast<std::uint64_t>(n);
     }
-    ClapState state;
-    if (!decodeClapState(bytes, static_cast<std::size_t>(size), state)) return false;
+    SavedState state;
+    if (!decodeSavedState(bytes, static_cast<std::size_t>(size), state)) return false;
     for (int i = 0; i < kNumParameters; ++i) setFromMainThread(i, state.values[i]);
     program = state.program;
     std::memcpy(names, state.names, sizeof names);

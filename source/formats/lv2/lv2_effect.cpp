@@ -9,8 +9,7 @@ namespace dvq {
 
 Lv2Effect::Lv2Effect(double sampleRate, int maxBlockLength)
     : bufferFrames(maxBlockLength > 0 ? maxBlockLength : kLv2DefaultMaxBlockLength),
-      holdFrames(static_cast<std::int64_t>(sampleRate / 10.0) + 1) {
-    windowFramesLeft = holdFrames;
+      meters(sampleRate) {
     engine.setSampleRate(sampleRate);
     for (int i = 0; i < kNumParameters; ++i) {
         lastValues[i] = parameterInfo(i).defaultValue;
@@ -28,8 +27,7 @@ void Lv2Effect::connectPort(std::uint32_t port, void* data) {
 void Lv2Effect::activate() {
     if (!engine.hasBuffers() || engine.bufferLength() != bufferFrames) engine.allocateBuffers(bufferFrames);
     startPending = true;
-    thisWindow = lastWindow = HeldReadings{};
-    windowFramesLeft = holdFrames;
+    meters.restart();
 }
 
 void Lv2Effect::deactivate() {
@@ -71,30 +69,14 @@ void Lv2Effect::takeControlValues() {
     }
 }
 
-void Lv2Effect::HeldReadings::include(const HeldReadings& other) {
-    if (other.minGain < minGain) minGain = other.minGain;
-    if (other.outputPeak > outputPeak) outputPeak = other.outputPeak;
-    clipped = clipped || other.clipped;
-}
-
-// The run's readings join the current hold window; the ports show that
-// window together with the one before it, so that each reading stays for at
-// least one whole window.
+// The run's readings join the meters' hold window; see MeterHold.
 void Lv2Effect::writeMeters(std::uint32_t frames) {
     const MeterReadings readings = engine.meterReadings();
     engine.requestMeterReset();
-    thisWindow.include({readings.minGain, readings.outputPeak, readings.clipHold > 0});
-    HeldReadings shown = lastWindow;
-    shown.include(thisWindow);
+    const MeterHold::Shown shown = meters.add(readings, frames);
     if (ports[kLv2GainReduction]) *ports[kLv2GainReduction] = shown.minGain;
     if (ports[kLv2OutputPeak]) *ports[kLv2OutputPeak] = shown.outputPeak;
     if (ports[kLv2Clip]) *ports[kLv2Clip] = shown.clipped ? 1.0f : 0.0f;
-    windowFramesLeft -= frames;
-    if (windowFramesLeft <= 0) {
-        lastWindow = thisWindow;
-        thisWindow = HeldReadings{};
-        windowFramesLeft = holdFrames;
-    }
 }
 
 }  // namespace dvq

@@ -4,6 +4,7 @@
 
 #include "engine/dynamics_engine.h"
 #include "formats/lv2/lv2_ports.h"
+#include "plugin/meter_hold.h"
 
 namespace dvq {
 
@@ -25,24 +26,13 @@ private:
     void takeControlValues();
     void writeMeters(std::uint32_t frames);
 
-    // What the meter ports hold: a host reads them once per its own update,
-    // which may skip many runs, so each reading stays on them for one to two
-    // hold windows instead of a single run.
-    struct HeldReadings {
-        float minGain = 1.0f;
-        float outputPeak = 0.0f;
-        bool clipped = false;
-        void include(const HeldReadings& other);
-    };
 
     DynamicsEngine engine;
     int bufferFrames;
     float* ports[kLv2PortCount] = {};
     float lastValues[kNumParameters];
     bool startPending = false;  // the first run after activate starts processing
-    HeldReadings thisWindow, lastWindow;
-    std::int64_t windowFramesLeft;
-    std::int64_t holdFrames;  // 100 ms: hosts update their meters 10 times a second or more often
+    MeterHold meters;  // hosts read the meter ports less often than every run
 };
 
 }  // namespace dvq

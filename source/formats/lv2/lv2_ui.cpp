@@ -4,13 +4,9 @@
 
 #include "editor/redraw_bits.h"
 #include "editor/window_system.h"
-#include "engine/meter_scale.h"
 #include "plugin/parameters.h"
 
 namespace dvq {
-
-Lv2Ui::MeterScaleUse::MeterScaleUse() { MeterScale::acquire(); }
-Lv2Ui::MeterScaleUse::~MeterScaleUse() { MeterScale::release(); }
 
 Lv2Ui::Lv2Ui(const HostLink& link) : host(link), editor(*this) {
     // The editor wrote its own defaults while it was made; until the host's

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "editor/dynamics_editor.h"
+#include "engine/meter_scale.h"
 #include "formats/lv2/lv2_ports.h"
 #include "plugin/editor_controller.h"
 
@@ -59,10 +60,7 @@ private:
     bool constructed = false;
     // The panel's meter positions come from the process-wide scale, which
     // exists while an instance uses it; here no plug-in instance does.
-    struct MeterScaleUse {
-        MeterScaleUse();
-        ~MeterScaleUse();
-    } meterScale;
+    MeterScaleUse meterScale;
     DynamicsEditor editor;  // last: it writes its defaults here when made
 };
 

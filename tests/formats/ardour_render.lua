@@ -1,25 +1,29 @@
--- Renders a stereo float WAV through the LV2 plug-in in a headless Ardour
--- session (ardour7-lua), once per line of a values file, two ways: the
--- session export of the master bus with only that case's track connected,
--- and the track's own bounce.
+-- Renders a stereo float WAV through one of our plug-ins in a headless
+-- Ardour session (ardour7-lua), once per line of a values file, two ways:
+-- the session export of the master bus with only that case's track
+-- connected, and the track's own bounce.
 --
---   ardour7-lua ardour_render.lua WORK INPUT RATE LEAD_IN FRAMES VALUES
+--   ardour7-lua ardour_render.lua WORK INPUT RATE LEAD_IN FRAMES VALUES TYPE PLUGIN
 --
 -- WORK is an empty folder; the session is made in WORK/session. INPUT has
 -- FRAMES frames at RATE Hz; it is placed LEAD_IN frames into the session,
 -- and both renders cover the lead-in and the file. VALUES holds one case a
--- line, the plug-in's eight control values in parameter order. Writes
--- WORK/export/case<N>.wav and prints, for every case:
---   control <N> <index> <label> <value>   each control as the session holds it
+-- line, the plug-in's eight parameters in order as Ardour takes them (an
+-- LV2 control's value; a VST 3 parameter's plain value). TYPE is Ardour's
+-- plug-in type (LV2, VST3) and PLUGIN the plug-in's URI or unique id there.
+-- Writes WORK/export/case<N>.wav and prints, for every case:
+--   control <N> <index> <label> <value>   each parameter as the session holds it
 --   bounced <N> <left file> <right file>  the bounce, one mono file a channel
--- Needs LV2_PATH to reach the bundle; any failure ends in a Lua error,
--- which makes the exit status 1.
+-- Ardour must find the plug-in (LV2_PATH; for VST 3 also its scan cache);
+-- any failure ends in a Lua error, which makes the exit status 1.
 
 local work, input = arg[1], arg[2]
 local rate, leadIn, frames = math.tointeger(tonumber(arg[3])), math.tointeger(tonumber(arg[4])), math.tointeger(tonumber(arg[5]))
-assert(work and input and rate and leadIn and frames and arg[6], "usage: WORK INPUT RATE LEAD_IN FRAMES VALUES")
+assert(work and input and rate and leadIn and frames and arg[6] and arg[7] and arg[8],
+       "usage: WORK INPUT RATE LEAD_IN FRAMES VALUES TYPE PLUGIN")
 
-local uri = "urn:gmk-5804-dvq:lv2"
+local pluginType, pluginId = ARDOUR.PluginType[arg[7]], arg[8]
+assert(pluginType, "no plug-in type " .. arg[7])
 local sessionDir, snapshot = work .. "/session", "render"
 
 local cases = {}
@@ -78,13 +82,20 @@ for n, values in ipairs(cases) do
   local track = Session:new_audio_track(2, 2, nil, 1, "case" .. n, ARDOUR.PresentationInfo.max_order,
                                         ARDOUR.TrackMode.Normal, false):front()
   assert(track and not track:isnil(), "cannot add a track")
-  local plugin = ARDOUR.LuaAPI.new_plugin(Session, uri, ARDOUR.PluginType.LV2, "")
-  assert(not plugin:isnil(), "Ardour does not find " .. uri .. " (LV2_PATH?)")
+  local plugin = ARDOUR.LuaAPI.new_plugin(Session, pluginId, pluginType, "")
+  assert(not plugin:isnil(), "Ardour does not find the " .. arg[7] .. " plug-in " .. pluginId)
   for i = 1, 8 do
-    assert(ARDOUR.LuaAPI.set_processor_param(plugin, i - 1, values[i]), "cannot set control " .. (i - 1))
+    assert(ARDOUR.LuaAPI.set_processor_param(plugin, i - 1, values[i]), "cannot set parameter " .. (i - 1))
   end
   assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "cannot add the plug-in")
 end
+-- A VST 3 plug-in's saved state is its processor's, and the processor hears
+-- of the values only in its next run: without runs first the session would
+-- save (and on loading restore over the values) the defaults. A few blocks
+-- of the engine's running time carry the values there.
+local engine, block = Session:engine(), Session:get_block_size()
+local ran = engine:processed_samples()
+while engine:processed_samples() < ran + 8 * block do ARDOUR.LuaAPI.usleep(10000) end
 Session:save_state("", false, false, false, false, false)
 close_session()
 

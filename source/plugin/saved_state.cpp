@@ -1,4 +1,4 @@
-#include "formats/clap/clap_state.h"
+#include "plugin/saved_state.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,7 @@
 namespace dvq {
 namespace {
 
-constexpr char kTag[kClapStateTagBytes] = {'G', 'm', 'k', 'D', 'V', 'Q', 's', 't'};
+constexpr char kTag[kSavedStateTagBytes] = {'G', 'm', 'k', 'D', 'V', 'Q', 's', 't'};
 
 void putWord(std::uint8_t*& at, std::uint32_t word) {
     for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(word >> (8 * i));
@@ -19,11 +19,11 @@ std::uint32_t takeWord(const std::uint8_t*& at) {
 
 }  // namespace
 
-void encodeClapState(const ClapState& state, std::uint8_t (&bytes)[kClapStateBytes]) {
+void encodeSavedState(const SavedState& state, std::uint8_t (&bytes)[kSavedStateBytes]) {
     std::uint8_t* at = bytes;
     std::memcpy(at, kTag, sizeof kTag);
     at += sizeof kTag;
-    putWord(at, kClapStateVersion);
+    putWord(at, kSavedStateVersion);
     putWord(at, static_cast<std::uint32_t>(state.program));
     for (float value : state.values) {
         std::uint32_t bits;
@@ -36,11 +36,11 @@ void encodeClapState(const ClapState& state, std::uint8_t (&bytes)[kClapStateByt
     }
 }
 
-bool decodeClapState(const std::uint8_t* bytes, std::size_t size, ClapState& state) {
-    if (!bytes || size != kClapStateBytes || std::memcmp(bytes, kTag, sizeof kTag) != 0) return false;
+bool decodeSavedState(const std::uint8_t* bytes, std::size_t size, SavedState& state) {
+    if (!bytes || size != kSavedStateBytes || std::memcmp(bytes, kTag, sizeof kTag) != 0) return false;
     const std::uint8_t* at = bytes + sizeof kTag;
-    if (takeWord(at) != kClapStateVersion) return false;
-    ClapState read{};
+    if (takeWord(at) != kSavedStateVersion) return false;
+    SavedState read{};
     read.program = static_cast<std::int32_t>(takeWord(at));
     if (read.program < 0 || read.program >= kNumPrograms) return false;
     for (float& value : read.values) {

@@ -1,0 +1,19 @@
+// Every call the host makes into our objects runs under round-to-nearest
+// and lets no exception through, answering as a refusal would.
+#pragma once
+
+#include "engine/rounding_guard.h"
+
+namespace dvq {
+
+template <typename Result, typename Call>
+Result vst3Guarded(Result refusal, Call call) {
+    const RoundToNearestScope rounding;
+    try {
+        return call();
+    } catch (...) {
+        return refusal;
+    }
+}
+
+}  // namespace dvq

@@ -1,0 +1,160 @@
+#include "formats/vst3/vst3_view.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "editor/redraw_bits.h"
+#include "editor/window_system.h"
+#include "formats/vst3/vst3_controller.h"
+#include "formats/vst3/vst3_guard.h"
+#include "plugin/parameters.h"
+
+namespace dvq {
+
+using namespace vst3;
+
+namespace {
+
+#if defined(_WIN32)
+constexpr FIDString kOurPlatformType = kPlatformTypeHWND;
+#else
+constexpr FIDString kOurPlatformType = kPlatformTypeX11EmbedWindowID;
+#endif
+
+}  // namespace
+
+Vst3View::Vst3View(Vst3Controller& controller) : owner(controller), panel(*this) {
+    owner.addRef();
+    constructed = true;
+}
+
+Vst3View::~Vst3View() {
+    detach();
+    if (frame) frame->release();
+    owner.viewClosed(this);
+    owner.release();
+}
+
+tresult VST3CALL Vst3View::queryInterface(const TUID iid, void** object) {
+    return answerInterface(this, iid, object,
+                           {{FUnknown::iid, static_cast<IPlugView*>(this)},
+                            {IPlugView::iid, static_cast<IPlugView*>(this)},
+                            {Linux::ITimerHandler::iid, static_cast<Linux::ITimerHandler*>(this)},
+                            {Linux::IEventHandler::iid, static_cast<Linux::IEventHandler*>(this)}});
+}
+
+uint32 VST3CALL Vst3View::release() {
+    const uint32 left = references.drop();
+    if (left == 0) delete this;
+    return left;
+}
+
+tresult VST3CALL Vst3View::isPlatformTypeSupported(FIDString type) {
+    return type && std::strcmp(type, kOurPlatformType) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult VST3CALL Vst3View::attached(void* parent, FIDString type) {
+    if (!parent || isPlatformTypeSupported(type) != kResultTrue || panel.isWindowOpen()) return kResultFalse;
+    return vst3Guarded<tresult>(kInternalError, [&] {
+#if !defined(_WIN32)
+        // Without the host's run loop nothing would ever draw: no thread of our own.
+        if (!runLoop) return kResultFalse;
+        windowSystem().driveWindowsFromHost(true);
+#endif
+        if (!panel.open(parent) || !panel.isWindowOpen()) return kResultFalse;
+#if !defined(_WIN32)
+        timerRegistered = runLoop->registerTimer(this, DynamicsEditor::kTimerMilliseconds) == kResultOk;
+        if (!timerRegistered) {
+            panel.close();
+            return kResultFalse;
+        }
+        const int descriptor = panel.eventDescriptor();
+        handlerRegistered = descriptor >= 0 && runLoop->registerEventHandler(this, descriptor) == kResultOk;
+#endif
+        return kResultOk;
+    });
+}
+
+void Vst3View::detach() {
+    if (runLoop) {
+        if (timerRegistered) runLoop->unregisterTimer(this);
+        if (handlerRegistered) runLoop->unregisterEventHandler(this);
+    }
+    timerRegistered = handlerRegistered = false;
+    panel.close();
+}
+
+tresult VST3CALL Vst3View::removed() {
+    return vst3Guarded<tresult>(kInternalError, [&] {
+        detach();
+        return kResultOk;
+    });
+}
+
+tresult VST3CALL Vst3View::getSize(ViewRect* size) {
+    if (!size) return kInvalidArgument;
+    *size = ViewRect{0, 0, DynamicsEditor::kWidth, DynamicsEditor::kHeight};
+    return kResultOk;
+}
+
+tresult VST3CALL Vst3View::checkSizeConstraint(ViewRect* rect) {
+    if (!rect) return kInvalidArgument;
+    rect->right = rect->left + DynamicsEditor::kWidth;
+    rect->bottom = rect->top + DynamicsEditor::kHeight;
+    return kResultTrue;
+}
+
+// The frame brings the host's run loop on Linux; it is asked for once, and
+// held as long as the frame.
+tresult VST3CALL Vst3View::setFrame(IPlugFrame* newFrame) {
+    if (panel.isWindowOpen() && newFrame != frame) detach();  // the old loop's registrations go with it
+    if (runLoop) runLoop->release();
+    runLoop = nullptr;
+    if (newFrame) newFrame->addRef();
+    if (frame) frame->release();
+    frame = newFrame;
+#if !defined(_WIN32)
+    void* loop = nullptr;
+    if (frame && frame->queryInterface(Linux::IRunLoop::iid, &loop) == kResultOk)
+        runLoop = static_cast<Linux::IRunLoop*>(loop);
+#endif
+    return kResultOk;
+}
+
+void VST3CALL Vst3View::onTimer() {
+    vst3Guarded(0, [&] {
+        panel.idle();
+        return 0;
+    });
+}
+
+void VST3CALL Vst3View::onFDIsSet(Linux::FileDescriptor) {
+    vst3Guarded(0, [&] {
+        panel.idle();
+        return 0;
+    });
+}
+
+void Vst3View::valueChanged(int parameter) { panel.requestRedraw(ParameterRedrawBits[parameter]); }
+
+void Vst3View::beginEdit(int parameter) { owner.beginEdit(parameter); }
+void Vst3View::endEdit(int parameter) { owner.endEdit(parameter); }
+
+void Vst3View::setValue(int parameter, float value) {
+    if (!constructed) return;  // the panel's own defaults: the controller keeps its values
+    owner.performEdit(parameter, value);
+    panel.requestRedraw(ParameterRedrawBits[parameter]);
+}
+
+void Vst3View::reportValue(int) {}  // setValue already told the host
+
+float Vst3View::value(int parameter) const { return owner.value(parameter); }
+
+void Vst3View::displayText(int parameter, char* text) const { writeDisplayText(parameter, value(parameter), text); }
+
+void Vst3View::programName(char* text) const { std::memcpy(text, owner.programName(), kProgramNameCapacity); }
+
+MeterReadings Vst3View::meterReadings() const { return owner.meterReadings(); }
+void Vst3View::requestMeterReset() { owner.resetMeters(); }
+
+}  // namespace dvq

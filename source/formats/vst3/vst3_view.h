@@ -1,0 +1,76 @@
+// The editor view: the panel embedded in the host's window (an X11 Window
+// on Linux, an HWND on Windows). On Linux the window is host-driven: the
+// host's run loop calls our timer (30 ms) and our handler for the X
+// connection's descriptor, on its UI thread, so there is no thread of ours
+// and every host call comes from the host's thread. It holds a reference to
+// its controller for its life.
+#pragma once
+
+#include "editor/dynamics_editor.h"
+#include "engine/meter_scale.h"
+#include "formats/vst3/vst3_abi.h"
+#include "formats/vst3/vst3_objects.h"
+#include "plugin/editor_controller.h"
+
+namespace dvq {
+
+class Vst3Controller;
+
+class Vst3View final : public vst3::IPlugView,
+                       public vst3::Linux::ITimerHandler,
+                       public vst3::Linux::IEventHandler,
+                       public EditorController {
+public:
+    explicit Vst3View(Vst3Controller& controller);
+
+    // FUnknown
+    vst3::tresult VST3CALL queryInterface(const vst3::TUID iid, void** object) override;
+    vst3::uint32 VST3CALL addRef() override { return references.add(); }
+    vst3::uint32 VST3CALL release() override;
+    // IPlugView
+    vst3::tresult VST3CALL isPlatformTypeSupported(vst3::FIDString type) override;
+    vst3::tresult VST3CALL attached(void* parent, vst3::FIDString type) override;
+    vst3::tresult VST3CALL removed() override;
+    vst3::tresult VST3CALL onWheel(float) override { return vst3::kResultFalse; }
+    vst3::tresult VST3CALL onKeyDown(vst3::char16, vst3::int16, vst3::int16) override { return vst3::kResultFalse; }
+    vst3::tresult VST3CALL onKeyUp(vst3::char16, vst3::int16, vst3::int16) override { return vst3::kResultFalse; }
+    vst3::tresult VST3CALL getSize(vst3::ViewRect* size) override;
+    vst3::tresult VST3CALL onSize(vst3::ViewRect*) override { return vst3::kResultOk; }
+    vst3::tresult VST3CALL onFocus(vst3::TBool) override { return vst3::kResultOk; }
+    vst3::tresult VST3CALL setFrame(vst3::IPlugFrame* frame) override;
+    vst3::tresult VST3CALL canResize() override { return vst3::kResultFalse; }
+    vst3::tresult VST3CALL checkSizeConstraint(vst3::ViewRect* rect) override;
+    // The host's run loop.
+    void VST3CALL onTimer() override;
+    void VST3CALL onFDIsSet(vst3::Linux::FileDescriptor descriptor) override;
+
+    // EditorController
+    void beginEdit(int parameter) override;
+    void endEdit(int parameter) override;
+    void setValue(int parameter, float value) override;
+    void applyValues() override {}
+    void reportValue(int parameter) override;
+    float value(int parameter) const override;
+    void displayText(int parameter, char* text) const override;
+    void programName(char* text) const override;
+    MeterReadings meterReadings() const override;
+    void requestMeterReset() override;
+
+    // A value the host set: the panel redraws it.
+    void valueChanged(int parameter);
+
+private:
+    ~Vst3View() override;
+    void detach();
+
+    ReferenceCount references;
+    Vst3Controller& owner;
+    vst3::IPlugFrame* frame = nullptr;
+    vst3::Linux::IRunLoop* runLoop = nullptr;
+    bool timerRegistered = false, handlerRegistered = false;
+    bool constructed = false;
+    MeterScaleUse meterScale;  // the controller has no engine to hold it
+    DynamicsEditor panel;  // last: it writes its defaults here when made, which are ignored
+};
+
+}  // namespace dvq
