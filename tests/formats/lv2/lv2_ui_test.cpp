@@ -25,49 +25,29 @@
 #include <thread>
 #include <vector>
 
+#include "panel_checks.h"
 #include "plugin/parameters.h"
 #include "plugin/program_bank.h"
 
 namespace {
 
-constexpr int kWidth = 226, kHeight = 300;
+using panel_checks::kHeight;
+using panel_checks::kWidth;
 constexpr std::uint32_t kFirstControl = 4, kGainReduction = 12, kOutputPeak = 13, kClip = 14;
 constexpr const char* kPluginUri = "urn:gmk-5804-dvq:lv2";
 
-int entriesIn(const char* folder) {
-    int count = 0;
-    if (DIR* dir = opendir(folder)) {
-        while (readdir(dir)) ++count;
-        closedir(dir);
-    }
-    return count;
-}
-int threads() { return entriesIn("/proc/self/task"); }
-int openFiles() { return entriesIn("/proc/self/fd"); }
+using panel_checks::openFiles;
+using panel_checks::threads;
 
 using Values = std::vector<float>;
 
 Values programValues(int program) { return Values(dvq::FactoryPresets[program], dvq::FactoryPresets[program] + 8); }
 
 // The in-memory panel for the values and meter readings, as dvq-snapshot draws it.
-// Five ticks settle the meters at rest; one tick shows readings that every
-// tick receives anew.
+// The in-memory panel for the values; one tick (" --ticks 1") shows readings
+// that every tick receives anew.
 std::vector<unsigned char> inMemoryPanel(const Values& values, const std::string& options = " --ticks 5") {
-    const std::string path = ::testing::TempDir() + "lv2-ui-expected.ppm";
-    std::string command = std::string("'") + DVQ_SNAPSHOT_PATH + "'" + options;
-    for (int i = 0; i < 8; ++i) {
-        char value[48];
-        std::snprintf(value, sizeof value, " -s %d=%.9g", i, static_cast<double>(values[i]));
-        command += value;
-    }
-    if (std::system((command + " '" + path + "' >/dev/null").c_str()) != 0) return {};
-    std::ifstream file(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maximum = 0;
-    file >> magic >> w >> h >> maximum;
-    file.get();
-    if (magic != "P6" || w != kWidth || h != kHeight) return {};
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), {});
+    return panel_checks::inMemoryPanel(DVQ_SNAPSHOT_PATH, values.data(), options);
 }
 
 struct Write {

@@ -25,43 +25,25 @@
 #include <vector>
 
 #include "formats/vst3/vst3_abi.h"
+#include "panel_checks.h"
 #include "plugin/parameters.h"
 
 namespace {
 
 using namespace vst3;
 
-constexpr int kWidth = 226, kHeight = 300;
+using panel_checks::kHeight;
+using panel_checks::kWidth;
 constexpr Uid kControllerId = inlineUid(0x476D4476, 0x51435452, 0x4C434F4D, 0x50525331);
 
-int entriesIn(const char* folder) {
-    int count = 0;
-    if (DIR* dir = opendir(folder)) {
-        while (readdir(dir)) ++count;
-        closedir(dir);
-    }
-    return count;
-}
-int threads() { return entriesIn("/proc/self/task"); }
-int openFiles() { return entriesIn("/proc/self/fd"); }
+using panel_checks::openFiles;
+using panel_checks::threads;
 
-// The in-memory panel at the parameters' defaults, as dvq-snapshot draws it.
+// The in-memory panel at the parameters' defaults.
 std::vector<unsigned char> inMemoryPanel() {
-    const std::string path = ::testing::TempDir() + "vst3-view-expected.ppm";
-    std::string command = std::string("'") + DVQ_SNAPSHOT_PATH + "' --ticks 5";
-    for (int i = 0; i < dvq::kNumParameters; ++i) {
-        char value[48];
-        std::snprintf(value, sizeof value, " -s %d=%.9g", i, static_cast<double>(dvq::parameterInfo(i).defaultValue));
-        command += value;
-    }
-    if (std::system((command + " '" + path + "' >/dev/null").c_str()) != 0) return {};
-    std::ifstream file(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maximum = 0;
-    file >> magic >> w >> h >> maximum;
-    file.get();
-    if (magic != "P6" || w != kWidth || h != kHeight) return {};
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), {});
+    float defaults[dvq::kNumParameters];
+    for (int i = 0; i < dvq::kNumParameters; ++i) defaults[i] = dvq::parameterInfo(i).defaultValue;
+    return panel_checks::inMemoryPanel(DVQ_SNAPSHOT_PATH, defaults);
 }
 
 // Host objects live on the test's stack: their counts change nothing.
@@ -213,18 +195,7 @@ protected:
         view = nullptr;
     }
     int differingPixels(Window window, const std::vector<unsigned char>& expected) {
-        XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        if (!image) return kWidth * kHeight;
-        int differing = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                const unsigned char* want = &expected[(std::size_t(y) * kWidth + x) * 3];
-                differing += ((pixel >> 16) & 0xFF) != want[0] || ((pixel >> 8) & 0xFF) != want[1] ||
-                             (pixel & 0xFF) != want[2];
-            }
-        XDestroyImage(image);
-        return differing;
+        return panel_checks::differingPixels(display, window, expected);
     }
     void pointerTo(int x, int y) {
         XTestFakeMotionEvent(display, -1, x, y, 0);
