@@ -31,6 +31,22 @@ const float FactoryPresets[kNumPrograms][kNumParameters] = {
     {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
 };
 
+void copyFactoryProgramName(int program, char (&name)[kProgramNameCapacity]) {
+    std::memcpy(name, FactoryProgramNames + program * kFactoryNameWidth, kFactoryNameWidth);
+    name[kFactoryNameWidth] = '\0';
+}
+
+std::string listedProgramName(const char* name) {
+    std::string s(name);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+std::string listedFactoryProgramName(int program) {
+    char name[kProgramNameCapacity];
+    copyFactoryProgramName(program, name);
+    return listedProgramName(name);
+}
+
 ProgramSlot::ProgramSlot() { rename("-- error --"); }
 
 void ProgramSlot::rename(const char* newName) {

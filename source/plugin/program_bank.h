@@ -2,6 +2,8 @@
 // new instance starts with.
 #pragma once
 
+#include <string>
+
 #include "engine/engine_records.h"
 #include "engine/relaxed_word.h"
 
@@ -24,6 +26,13 @@ struct ProgramSlot {
 
 // Ten names of 23 characters each, back to back without terminators.
 extern const char FactoryProgramNames[];
+
+// A factory program's name as a program record holds it: the 23 characters,
+// filling spaces included, and the terminator.
+void copyFactoryProgramName(int program, char (&name)[kProgramNameCapacity]);
+// A program's name as a host lists it: without the spaces that fill it.
+std::string listedProgramName(const char* name);
+std::string listedFactoryProgramName(int program);
 // Ten rows of eight normalized values, columns in parameter order.
 extern const float FactoryPresets[kNumPrograms][kNumParameters];
 

@@ -47,12 +47,6 @@ std::string uiUri() { return std::string("<") + kLv2UiUri + ">"; }
 
 std::string presetUri(int program) { return std::string("<") + kLv2PluginUri + ":preset:" + std::to_string(program + 1) + ">"; }
 
-// A factory name without the spaces that fill it to its width.
-std::string programName(int program) {
-    std::string name(FactoryProgramNames + program * kFactoryNameWidth, kFactoryNameWidth);
-    return name.substr(0, name.find_last_not_of(' ') + 1);
-}
-
 std::string audioPort(std::uint32_t index, bool input, const char* symbol, const char* name) {
     return std::string("[\n        a lv2:AudioPort , ") + (input ? "lv2:InputPort" : "lv2:OutputPort") +
            " ;\n        lv2:index " + std::to_string(index) + " ;\n        lv2:symbol " + quoted(symbol) +
@@ -92,7 +86,7 @@ std::string lv2ManifestTtl() {
            "> ;\n    rdfs:seeAlso <Gmk-5804-DVQ_ui.ttl> .\n";
     for (int p = 0; p < kNumPrograms; ++p)
         ttl += "\n" + presetUri(p) + "\n    a pset:Preset ;\n    lv2:appliesTo " + pluginUri() +
-               " ;\n    rdfs:label " + quoted(programName(p)) + " ;\n    rdfs:seeAlso <presets.ttl> .\n";
+               " ;\n    rdfs:label " + quoted(listedFactoryProgramName(p)) + " ;\n    rdfs:seeAlso <presets.ttl> .\n";
     return ttl;
 }
 
@@ -141,7 +135,7 @@ std::string lv2PresetsTtl() {
     std::string ttl = kPrefixes;
     for (int p = 0; p < kNumPrograms; ++p) {
         ttl += presetUri(p) + "\n    a pset:Preset ;\n    lv2:appliesTo " + pluginUri() + " ;\n    rdfs:label " +
-               quoted(programName(p)) + " ;\n    lv2:port ";
+               quoted(listedFactoryProgramName(p)) + " ;\n    lv2:port ";
         for (int i = 0; i < kNumParameters; ++i)
             ttl += std::string(i ? " , " : "") + "[\n        lv2:symbol " + quoted(parameterInfo(i).symbol) +
                    " ;\n        pset:value " + number(FactoryPresets[p][i]) + "\n    ]";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "formats/clap/clap_editor.h"
 #include "formats/clap/clap_parameters.h"
@@ -36,10 +35,7 @@ ClapEffect::ClapEffect(const clap_host* host, const clap_plugin& shape) : record
         pendingValues[i].store(parameterInfo(i).defaultValue, std::memory_order_relaxed);
     }
     engine.mapParameters();
-    for (int p = 0; p < kNumPrograms; ++p) {
-        std::memcpy(names[p], FactoryProgramNames + p * kFactoryNameWidth, kFactoryNameWidth);
-        names[p][kFactoryNameWidth] = '\0';
-    }
+    for (int p = 0; p < kNumPrograms; ++p) copyFactoryProgramName(p, names[p]);
 }
 
 ClapEffect::~ClapEffect() = default;
@@ -70,12 +66,7 @@ void ClapEffect::setEditor(std::unique_ptr<ClapEditor> panel) { editorPanel = st
 bool ClapEffect::activate(double sampleRate, std::uint32_t, std::uint32_t maxFrames) {
     if (active || !(sampleRate >= 2000.0 && sampleRate <= 1.0e7) || maxFrames == 0) return false;
     const int frames = static_cast<int>(std::min(maxFrames, kMaxPieceFrames));
-    try {
-        silence.assign(static_cast<std::size_t>(frames), 0.0f);
-        discard.assign(static_cast<std::size_t>(frames), 0.0f);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!channelBuffers.allocate(frames)) return false;
     engine.setSampleRate(sampleRate);
     if (!engine.hasBuffers() || engine.bufferLength() != frames) engine.allocateBuffers(frames);
     if (!engine.hasBuffers() || engine.bufferLength() != frames) return false;
@@ -286,18 +277,8 @@ clap_process_status ClapEffect::process(const clap_process& block) {
             if (const clap_event_header* event = block.in_events->get(block.in_events, next))
                 end = std::min(end, event->time);
         end = std::min(end, done + static_cast<std::uint32_t>(bufferFrames));
-        const int n = static_cast<int>(end - done);
-        float* inputs[2] = {silence.data(), silence.data()};
-        if (inputOk) {
-            float* const* in = block.audio_inputs[0].data32;
-            inputs[0] = in[0] + done;
-            inputs[1] = mono ? in[0] + done : in[1] + done;
-        }
-        float* outputs[2] = {out[0] + done, mono ? discard.data() : out[1] + done};
-        if (engine.isRunning())
-            engine.processReplacing(inputs, outputs, n);
-        else
-            for (std::uint32_t c = 0; c < channels; ++c) std::fill_n(out[c] + done, n, 0.0f);
+        channelBuffers.process(engine, inputOk ? block.audio_inputs[0].data32 : nullptr, out, mono, done,
+                               static_cast<int>(end - done));
         done = end;
     }
     while (next < count) {  // changes at or past the block's end

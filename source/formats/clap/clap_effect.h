@@ -13,10 +13,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/dynamics_engine.h"
 #include "formats/clap/clap_abi.h"
+#include "plugin/host_channels.h"
 #include "plugin/program_bank.h"
 
 namespace dvq {
@@ -106,7 +106,7 @@ private:
     bool mono = false;        // chosen while inactive
     bool startPending = false;  // audio thread: the next block starts processing
     int bufferFrames = 0;
-    std::vector<float> silence, discard;  // stand-ins for missing and unused channels
+    HostChannels channelBuffers;
 
     // Main thread to audio thread: a value per parameter and a bit for each
     // waiting value; the editor's changes and gestures still to be told.

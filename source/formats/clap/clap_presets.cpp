@@ -14,12 +14,6 @@ const clap_preset_discovery_provider_descriptor providerDescriptor = {
 
 const char* const kLoadKeys[kNumPrograms] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
-// A factory name without the spaces that fill it to its width.
-std::string presetName(int program) {
-    std::string name(FactoryProgramNames + program * kFactoryNameWidth, kFactoryNameWidth);
-    return name.substr(0, name.find_last_not_of(' ') + 1);
-}
-
 struct Provider {
     clap_preset_discovery_provider record;
     const clap_preset_discovery_indexer* indexer;
@@ -47,7 +41,7 @@ bool CLAP_ABI providerMetadata(const clap_preset_discovery_provider*, std::uint3
     const clap_universal_plugin_id plugin = {"clap", kClapPluginId};
     try {
         for (int p = 0; p < kNumPrograms; ++p) {
-            if (!receiver->begin_preset(receiver, presetName(p).c_str(), kLoadKeys[p])) break;
+            if (!receiver->begin_preset(receiver, listedFactoryProgramName(p).c_str(), kLoadKeys[p])) break;
             if (receiver->add_plugin_id) receiver->add_plugin_id(receiver, &plugin);
             if (receiver->set_flags) receiver->set_flags(receiver, CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
         }

@@ -62,8 +62,7 @@ void DynamicsEffect::loadFactoryBank() {
     for (int p = 0; p < kNumPrograms; ++p) {
         curProgram = p;
         char name[kProgramNameCapacity];
-        std::memcpy(name, FactoryProgramNames + p * kFactoryNameWidth, kFactoryNameWidth);
-        name[kFactoryNameWidth] = 0;
+        copyFactoryProgramName(p, name);
         setProgramName(name);
         for (int i = 0; i < kNumParameters; ++i) setParameter(i, FactoryPresets[p][i]);
     }

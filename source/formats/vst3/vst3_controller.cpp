@@ -23,19 +23,11 @@ constexpr char kControllerTag[8] = {'G', 'm', 'k', 'D', 'V', 'Q', 'e', 'd'};
 constexpr std::uint32_t kControllerVersion = 1;
 constexpr int32 kControllerStateBytes = 12;
 
-std::string trimmedName(const char* name) {
-    std::string s(name);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
-
 }  // namespace
 
 Vst3Controller::Vst3Controller() {
     for (int i = 0; i < kNumParameters; ++i) values[i] = parameterInfo(i).defaultValue;
-    for (int p = 0; p < kNumPrograms; ++p) {
-        std::memcpy(names[p], FactoryProgramNames + p * kFactoryNameWidth, kFactoryNameWidth);
-        names[p][kFactoryNameWidth] = '\0';
-    }
+    for (int p = 0; p < kNumPrograms; ++p) copyFactoryProgramName(p, names[p]);
 }
 
 Vst3Controller::~Vst3Controller() {
@@ -210,7 +202,7 @@ tresult VST3CALL Vst3Controller::getProgramListInfo(int32 index, ProgramListInfo
 
 tresult VST3CALL Vst3Controller::getProgramName(ProgramListID list, int32 index, String128 name) {
     if (list != kVst3ProgramListId || index < 0 || index >= kNumPrograms || !name) return kInvalidArgument;
-    toVst3String(trimmedName(names[index]).c_str(), name, 128);
+    toVst3String(listedProgramName(names[index]).c_str(), name, 128);
     return kResultOk;
 }
 

@@ -19,11 +19,6 @@ int steps(const ParameterInfo& parameter) {
     return parameter.kind == ParameterKind::Continuous ? 0 : parameter.readingCount - 1;
 }
 
-std::string programName(int program) {
-    std::string name(FactoryProgramNames + program * kFactoryNameWidth, kFactoryNameWidth);
-    return name.substr(0, name.find_last_not_of(' ') + 1);
-}
-
 constexpr ParamID kMeterIds[3] = {kVst3GainReductionId, kVst3OutputPeakId, kVst3ClipId};
 const char* const kMeterNames[3] = {"Gain reduction", "Output peak", "Clip"};
 
@@ -80,7 +75,7 @@ bool vst3ValueText(ParamID id, ParamValue normalized, String128 text) {
     if (const int parameter = vst3TableParameter(id); parameter >= 0) {
         writeDisplayText(parameter, static_cast<float>(normalized), display);
     } else if (id == kVst3ProgramId) {
-        std::snprintf(display, sizeof display, "%s", programName(vst3ProgramOf(normalized)).c_str());
+        std::snprintf(display, sizeof display, "%s", listedFactoryProgramName(vst3ProgramOf(normalized)).c_str());
     } else if (id == kVst3GainReductionId || id == kVst3OutputPeakId) {
         if (normalized > 0.0)
             std::snprintf(display, sizeof display, "%.1f dB", 20.0 * std::log10(normalized));
@@ -106,7 +101,7 @@ bool vst3TextValue(ParamID id, const char16* text, ParamValue& normalized) {
     }
     if (id == kVst3ProgramId)
         for (int p = 0; p < kNumPrograms; ++p)
-            if (programName(p) == ascii) {
+            if (listedFactoryProgramName(p) == ascii) {
                 normalized = static_cast<double>(p) / (kNumPrograms - 1);
                 return true;
             }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "formats/vst3/vst3_guard.h"
 #include "formats/vst3/vst3_identity.h"
@@ -33,10 +32,7 @@ Vst3Processor::Vst3Processor() {
         pendingValues[i].store(parameterInfo(i).defaultValue, std::memory_order_relaxed);
     }
     engine.mapParameters();
-    for (int p = 0; p < kNumPrograms; ++p) {
-        std::memcpy(names[p], FactoryProgramNames + p * kFactoryNameWidth, kFactoryNameWidth);
-        names[p][kFactoryNameWidth] = '\0';
-    }
+    for (int p = 0; p < kNumPrograms; ++p) copyFactoryProgramName(p, names[p]);
 }
 
 tresult VST3CALL Vst3Processor::queryInterface(const TUID iid, void** object) {
@@ -119,12 +115,7 @@ tresult VST3CALL Vst3Processor::setActive(TBool state) {
             return kResultOk;
         }
         const int frames = std::min(maxBlock, kMaxPieceFrames);
-        try {
-            silence.assign(static_cast<std::size_t>(frames), 0.0f);
-            discard.assign(static_cast<std::size_t>(frames), 0.0f);
-        } catch (const std::bad_alloc&) {
-            return kOutOfMemory;
-        }
+        if (!channelBuffers.allocate(frames)) return kOutOfMemory;
         engine.setSampleRate(sampleRate);
         if (!engine.hasBuffers() || engine.bufferLength() != frames) engine.allocateBuffers(frames);
         if (!engine.hasBuffers() || engine.bufferLength() != frames) return kOutOfMemory;
@@ -275,18 +266,8 @@ tresult VST3CALL Vst3Processor::process(ProcessData& data) {
             int32 end = std::min(frames, done + bufferFrames);
             for (int i = 0; i < queueCount; ++i)
                 if (followed[i].next < followed[i].points) end = std::min(end, std::max(nextOffset(followed[i]), done + 1));
-            const int n = static_cast<int>(end - done);
-            float* inputs[2] = {silence.data(), silence.data()};
-            if (inputOk) {
-                float* const* in = data.inputs[0].channelBuffers32;
-                inputs[0] = in[0] + done;
-                inputs[1] = mono ? in[0] + done : in[1] + done;
-            }
-            float* outputs[2] = {out[0] + done, mono ? discard.data() : out[1] + done};
-            if (engine.isRunning())
-                engine.processReplacing(inputs, outputs, n);
-            else
-                for (int32 c = 0; c < channels; ++c) std::fill_n(out[c] + done, n, 0.0f);
+            channelBuffers.process(engine, inputOk ? data.inputs[0].channelBuffers32 : nullptr, out, mono,
+                                   static_cast<std::uint32_t>(done), static_cast<int>(end - done));
             done = end;
         }
         applyUpTo(kMaxInt32);  // changes past the block's end

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <atomic>
-#include <vector>
 
 #include "engine/dynamics_engine.h"
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
+#include "plugin/host_channels.h"
 #include "plugin/meter_hold.h"
 #include "plugin/program_bank.h"
 
@@ -71,7 +71,7 @@ private:
     double sampleRate = 44100.0;
     int maxBlock = 4096;
     int bufferFrames = 0;
-    std::vector<float> silence, discard;
+    HostChannels channelBuffers;
     std::atomic<float> pendingValues[kNumParameters];
     std::atomic<std::uint32_t> pendingBits{0};
     std::atomic<int> program{0};
