@@ -25,26 +25,28 @@ constexpr double kMaxLevel = 1e30;
 inline float f32(double value) { return static_cast<float>(value); }
 inline double lesser(double a, double b) { return b < a ? b : a; }
 
-// A detector's state held in registers for the length of a block.
+// A detector's state held in registers for the length of a block, each field
+// the double of the float it is stored as: the rounding happens once, where
+// the field is written, and every use reads it without a conversion.
 struct State {
     explicit State(const ChannelDetector& d)
         : gateGain(d.gateGain), transientWeight(d.transientWeight), prevLevel(d.prevLevel), smoothing(d.smoothing),
           gain(d.gain), holdWeight(d.holdWeight), envelope(d.envelope) {}
     void storeInto(ChannelDetector& d) const {
-        d.gateGain = gateGain;
-        d.transientWeight = transientWeight;
-        d.prevLevel = prevLevel;
-        d.smoothing = smoothing;
-        d.gain = gain;
-        d.prevGain = gain;  // always equal at the end of a sample
-        d.holdWeight = holdWeight;
-        d.envelope = envelope;
+        d.gateGain = f32(gateGain);
+        d.transientWeight = f32(transientWeight);
+        d.prevLevel = f32(prevLevel);
+        d.smoothing = f32(smoothing);
+        d.gain = f32(gain);
+        d.prevGain = f32(gain);  // always equal at the end of a sample
+        d.holdWeight = f32(holdWeight);
+        d.envelope = f32(envelope);
     }
     bool operator==(const State& o) const {
         return gateGain == o.gateGain && transientWeight == o.transientWeight && prevLevel == o.prevLevel &&
                smoothing == o.smoothing && gain == o.gain && holdWeight == o.holdWeight && envelope == o.envelope;
     }
-    float gateGain, transientWeight, prevLevel, smoothing, gain, holdWeight, envelope;
+    double gateGain, transientWeight, prevLevel, smoothing, gain, holdWeight, envelope;
 };
 
 // One sample, the same arithmetic as computeChannelGain, with the steps
@@ -57,9 +59,8 @@ struct State {
 //   terms decide nothing and the smoothing is its floor (0 + 1 x floor);
 // - 2 / p for 1 / q with q = 0.5 p: halving is exact, so both are the
 //   correctly rounded 2 / p;
-// - float products of float values (the decays, the gated target's root)
-//   equal the double products rounded to float, the double result being
-//   exact (products) or correctly rounded twice without harm (square root).
+// - the gated target's root in float equals the double root rounded to
+//   float (a square root rounded twice, double then float, is rounded once).
 template <bool Limit, bool Boost, bool Gate, typename Trace>
 DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, double gateDepth, Trace& trace) {
     const double gain = st.gain;
@@ -103,7 +104,7 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
             st.envelope = f32(trace(kReleasedEnvelope, envelope));
             if (static_cast<double>(st.holdWeight) > 0.0001) {
                 trace(kDecayedHold, static_cast<double>(st.holdWeight) * s.holdDecay);
-                st.holdWeight = st.holdWeight * s.holdDecay;
+                st.holdWeight = f32(st.holdWeight * s.holdDecay);
             } else {
                 st.holdWeight = 0.0f;
             }
@@ -130,7 +131,7 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
         else
             q = q + (Kf - q) * s.gateOpen;
         st.gateGain = f32(trace(kGateGain, q));
-        const float V = st.gateGain;
+        const float V = f32(st.gateGain);
         if (V == 1.0f) {
             t = tf = 1.0;
         } else {
@@ -167,7 +168,7 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
             st.transientWeight = f32(trace(kRisenWeight, tw + s.transientRise * Q * (c - tw) * (D * gain + 1.0)));
         } else if (tw > kTiny) {
             trace(kDecayedWeight, tw * s.transientDecay);
-            st.transientWeight = st.transientWeight * s.transientDecay;
+            st.transientWeight = f32(st.transientWeight * s.transientDecay);
         }
         if (st.transientWeight > 1.0f) st.transientWeight = 1.0f;
         const double weight = st.transientWeight;
@@ -200,7 +201,7 @@ struct Channel {
             trace.endSample();
             settled = silent && st == before;
         }
-        gains[i] = st.gain;
+        gains[i] = f32(st.gain);
     }
 
     ChannelDetector& detector;
@@ -236,8 +237,8 @@ void runStereo(ChannelDetector& left, ChannelDetector& right, const float* leftS
                 leftTrace.repeatSample();
                 rightTrace.repeatSample();
             }
-            std::fill_n(l.gains + i, run, l.st.gain);
-            std::fill_n(r.gains + i, run, r.st.gain);
+            std::fill_n(l.gains + i, run, f32(l.st.gain));
+            std::fill_n(r.gains + i, run, f32(r.st.gain));
             i += run;
             if (i == frames) break;
         }
