@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: sets wine to the command that starts Windows programs. Debian's
 # wine starts the 32-bit loader, which cannot run on a kernel built without
 # 32-bit support; there the 64-bit loader still runs 64-bit programs (and
