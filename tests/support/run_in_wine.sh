@@ -5,4 +5,5 @@ set -euo pipefail
 state=$1
 shift
 export WINEPREFIX="$state/wineprefix" WINEDEBUG=-all DISPLAY="$(cat "$state/display")"
-exec wine "$@"
+source "$(dirname "$0")/wine_loader.sh"
+exec "$wine" "$@"

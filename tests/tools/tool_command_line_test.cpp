@@ -168,6 +168,62 @@ TEST_F(BenchCommandLine, LooksForTheModuleBesideItNotInTheBuildTree) {
     EXPECT_EQ(found.status, 0) << found.out << found.err;
 }
 
+// The table line of the module with these settings.
+std::string tableLine(const std::string& table, const std::string& settings) {
+    const std::size_t at = table.find(" " + settings + " ");
+    if (at == std::string::npos) return "";
+    const std::size_t start = table.rfind('\n', at) + 1;
+    return table.substr(start, table.find('\n', at) - start);
+}
+
+TEST_F(BenchCommandLine, GivesTheModuleExactlyTheBlockSizeAskedFor) {
+    // Sizes that divide a second's 44100 frames, that do not, and one longer.
+    for (const char* block : {"64", "441", "1000", "4096", "65536"}) {
+        const Outcome bench =
+            run(DVQ_BENCH_PATH, {"--seconds", "2", "--block", block, DVQ_STRICT_BLOCK_MODULE_PATH});
+        EXPECT_EQ(bench.status, 0) << block << ": " << bench.out << bench.err;
+        EXPECT_NE(bench.out.find("Strict block test"), std::string::npos) << block << ": " << bench.out;
+        EXPECT_EQ(bench.out.find("(output"), std::string::npos) << block << ": " << bench.out;
+    }
+}
+
+TEST_F(BenchCommandLine, FlagsEachModuleWhoseOutputIsUnwrittenOrItsInput) {
+    const std::string strict = DVQ_STRICT_BLOCK_MODULE_PATH, module = kModule.string();
+    struct Case {
+        const char* signal;
+        std::string argument, settings, note;  // note empty: none
+    };
+    // p=0 passes the programme through unchanged; silence is always unchanged.
+    const Case cases[] = {
+        {"programme", strict + ":0=1", "0=1", "(output not finite or not written)"},
+        {"programme", module + ":p=0", "p=0", "(output equals input)"},
+        {"programme", module + ":p=1", "p=1", ""},
+        {"programme", strict + ":0=0", "0=0", ""},
+        {"silence", strict + ":0=1", "0=1", "(output not finite or not written)"},
+        {"silence", module + ":p=0", "p=0", ""},
+    };
+    for (const char* signal : {"programme", "silence"}) {
+        std::vector<std::string> arguments = {"--seconds", "1", "--block", "64", "--signal", signal};
+        bool flagged = false;
+        for (const Case& c : cases) {
+            if (c.signal != std::string(signal)) continue;
+            arguments.push_back(c.argument);
+            flagged = flagged || !c.note.empty();
+        }
+        const Outcome bench = run(DVQ_BENCH_PATH, arguments);
+        EXPECT_EQ(bench.status, flagged ? 1 : 0) << signal << ": " << bench.out << bench.err;
+        for (const Case& c : cases) {
+            if (c.signal != std::string(signal)) continue;
+            const std::string line = tableLine(bench.out, c.settings);
+            ASSERT_NE(line, "") << signal << ", " << c.settings << ": " << bench.out;
+            if (c.note.empty())
+                EXPECT_EQ(line.find("(output"), std::string::npos) << signal << ": " << line;
+            else
+                EXPECT_NE(line.find(c.note), std::string::npos) << signal << ": " << line;
+        }
+    }
+}
+
 TEST_F(BenchCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
     const Outcome help = run(DVQ_BENCH_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
