@@ -100,4 +100,7 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/check_windows_bench.sh ${wine_state}
             ${dir}/tools/dvq-bench/dvq-bench.exe ${dll})
   set_tests_properties(windows_${arch}_bench PROPERTIES FIXTURES_REQUIRED "xdisplay;wine" RESOURCE_LOCK display)
+  # A kernel without 32-bit support cannot start the 32-bit programs at all.
+  set_tests_properties(windows_${arch}_host_tests windows_${arch}_bit_exact windows_${arch}_bench
+    PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()

@@ -6,6 +6,11 @@ set -euo pipefail
 state=$1
 bench=$2
 dll=$3
+source "$(dirname "$0")/../support/wine_loader.sh"
+if [ "$wine32_runs" = 0 ] && pe_is_32bit "$bench"; then
+  echo "skipped: this machine's kernel cannot run 32-bit programs"
+  exit 77
+fi
 # Windows programs end their lines with CR LF.
 run() {
   local status=0
