@@ -1,14 +1,16 @@
-// dvq-probe, dvq-bench, dvq-snapshot and the version of every tool, through
+// dvq-probe, dvq-bench, dvq-snapshot, dvq-dataflow-bound and the version of every tool, through
 // their real binaries: arguments in, output, messages and exit status out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,60 @@ TEST_F(BenchCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
         expectUsageError(run(DVQ_BENCH_PATH, arguments), "dvq-bench", arguments.back());
 }
 
+using DataflowBoundCommandLine = ToolTest;
+
+// The figures after each line's prefix, e.g. every "  bound    " line's bound.
+std::vector<double> figuresAfter(const std::string& out, const std::string& prefix) {
+    std::vector<double> figures;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) figures.push_back(std::atof(line.c_str() + prefix.size()));
+    }
+    return figures;
+}
+
+TEST_F(DataflowBoundCommandLine, BoundsProgramsOneAndThreeBesideTheEnginesCost) {
+    const Outcome outcome = run(DVQ_DATAFLOW_BOUND_PATH, {"--seconds", "1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find("program 1 \"Peaks Delight\": Comp, Boost off, gate off"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("program 3 \"Hard n Dry\": Comp, Boost on, gate on"), std::string::npos) << outcome.out;
+    const std::string equal = "  replay   equal to computeChannelGain bit for bit, 44100 samples a channel\n";
+    const std::size_t first = outcome.out.find(equal);
+    ASSERT_NE(first, std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(equal, first + 1), std::string::npos) << outcome.out;
+    for (const char* prefix : {"  bound    ", "  engine   ", "  gains    "}) {
+        const std::vector<double> figures = figuresAfter(outcome.out, prefix);
+        ASSERT_EQ(figures.size(), 2u) << prefix << "\n" << outcome.out;
+        for (const double figure : figures) EXPECT_GT(figure, 0.0) << prefix << "\n" << outcome.out;
+    }
+}
+
+TEST_F(DataflowBoundCommandLine, PrintsMarkdownTablesForTheProgramsAsked) {
+    const Outcome outcome =
+        run(DVQ_DATAFLOW_BOUND_PATH, {"--markdown", "--seconds", "1", "--block", "64", "--program", "4"});
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("| instruction | latency, ns |", 0), 0u) << outcome.out;
+    const std::vector<double> bound = figuresAfter(outcome.out, "| 4 Push it | ");
+    ASSERT_EQ(bound.size(), 2u) << outcome.out;  // the figures and the mix
+    EXPECT_GT(bound[0], 0.0) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Peaks Delight"), std::string::npos) << outcome.out;
+}
+
+TEST_F(DataflowBoundCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
+    const Outcome help = run(DVQ_DATAFLOW_BOUND_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: dvq-dataflow-bound", 0), 0u) << help.out;
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--bogus"},         {"--program", "10"}, {"--program", "-1"}, {"--program", "1x"},
+        {"--seconds", "0"},  {"--seconds", "3601"}, {"--block", "0"},  {"--block", "65537"},
+        {"--seconds"},       {"extra"},
+    };
+    for (const auto& arguments : wrong)
+        expectUsageError(run(DVQ_DATAFLOW_BOUND_PATH, arguments), "dvq-dataflow-bound", arguments.back());
+}
+
 using SnapshotCommandLine = ToolTest;
 
 struct EquivalentSetting {
@@ -299,7 +355,7 @@ TEST_F(ToolVersion, EveryToolPrintsItsNameAndTheProjectVersion) {
     const std::pair<const char*, const char*> tools[] = {
         {DVQ_PROBE_PATH, "dvq-probe"},         {DVQ_BENCH_PATH, "dvq-bench"},
         {DVQ_SNAPSHOT_PATH, "dvq-snapshot"},   {DVQ_BITCHECK_PATH, "dvq-bitcheck"},
-        {DVQ_GRAPHICS_PATH, "dvq-graphics"},
+        {DVQ_GRAPHICS_PATH, "dvq-graphics"},   {DVQ_DATAFLOW_BOUND_PATH, "dvq-dataflow-bound"},
     };
     for (const auto& [path, name] : tools) {
         const Outcome outcome = run(path, {"--version"});
