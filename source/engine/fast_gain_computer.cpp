@@ -59,8 +59,6 @@ struct State {
 //   terms decide nothing and the smoothing is its floor (0 + 1 x floor);
 // - 2 / p for 1 / q with q = 0.5 p: halving is exact, so both are the
 //   correctly rounded 2 / p;
-// - the gated target's root in float equals the double root rounded to
-//   float (a square root rounded twice, double then float, is rounded once).
 template <bool Limit, bool Boost, bool Gate, typename Trace>
 DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, double gateDepth, Trace& trace) {
     const double gain = st.gain;
@@ -131,12 +129,13 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
         else
             q = q + (Kf - q) * s.gateOpen;
         st.gateGain = f32(trace(kGateGain, q));
-        const float V = f32(st.gateGain);
-        if (V == 1.0f) {
+        // The float root (sqrtss) would equal f32(t) but take the divider
+        // once more, which the other channel's chain is waiting for.
+        if (st.gateGain == 1.0) {
             t = tf = 1.0;
         } else {
-            t = std::sqrt(static_cast<double>(V));
-            tf = std::sqrt(V);
+            t = std::sqrt(st.gateGain);
+            tf = f32(t);
         }
     } else if (K == 1.0) {
         t = tf = 1.0;

@@ -12,9 +12,36 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-30}
 silence_seconds=$((seconds / 3 + 1))
 
-# The engine's dataflow bound beside the measured figures.
+# The engine's dataflow bound for the same programme, then the goals: the
+# plug-in beside the peers, the bound, block 64 and silence, at block 512.
 dataflow_bound() {
-  :  # >>> the call to the dataflow-bound tool goes here <<<
+  echo "### The bound of the gain recursion"
+  echo
+  build/tools/dvq-dataflow-bound/dvq-dataflow-bound --markdown --seconds "$seconds" | tee "$results/bound.md"
+  echo
+  local pd hnd zam lsp pd64 hnd64 silence bound1 bound3
+  pd=$(figure "$results/linux-programme-512.md" p=1)
+  hnd=$(figure "$results/linux-programme-512.md" p=3)
+  zam=$(peer "$results/linux-programme-512.md" ZamCompX2)
+  lsp=$(peer "$results/linux-programme-512.md" "Compressor Stereo")
+  pd64=$(figure "$results/linux-programme-64.md" p=1)
+  hnd64=$(figure "$results/linux-programme-64.md" p=3)
+  silence=$(figure "$results/linux-silence-512.md" p=1)
+  bound1=$(awk -F' *[|] *' '$2 == "1 Peaks Delight" { print $3; exit }' "$results/bound.md")
+  bound3=$(awk -F' *[|] *' '$2 == "3 Hard n Dry" { print $3; exit }' "$results/bound.md")
+  echo "### Goals, block 512"
+  echo
+  echo "| measure | ratio | goal |"
+  echo "|---|---|---|"
+  echo "| \"Peaks Delight\" / ZamCompX2 | $(ratio "$pd" "$zam") | at most 0.85 |"
+  echo "| \"Peaks Delight\" / Compressor Stereo | $(ratio "$pd" "$lsp") | at most 0.85 |"
+  echo "| \"Hard n Dry\" / Compressor Stereo | $(ratio "$hnd" "$lsp") | at most 1.1 |"
+  echo "| \"Peaks Delight\" / its bound | $(ratio "$pd" "$bound1") | at most 1.2 |"
+  echo "| \"Hard n Dry\" / its bound | $(ratio "$hnd" "$bound3") | at most 1.2 |"
+  echo "| \"Peaks Delight\", block 64 / block 512 | $(ratio "$pd64" "$pd") | at most 1.1 |"
+  echo "| \"Hard n Dry\", block 64 / block 512 | $(ratio "$hnd64" "$hnd") | at most 1.1 |"
+  echo "| settled silence / \"Peaks Delight\" | $(ratio "$silence" "$pd") | at most 0.05 |"
+  echo
 }
 
 as_root=()
@@ -96,6 +123,10 @@ ratio() {
   if [ -n "$1" ] && [ -n "$2" ]; then awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; else echo "-"; fi
 }
 shown() { echo "${1:--}"; }
+# ns per frame of a peer module, by the name its table gives it.
+peer() {
+  awk -F' *[|] *' -v name="$2" '$2 == name { print $4; exit }' "$1"
+}
 
 echo "### Windows DLLs under Wine"
 echo
