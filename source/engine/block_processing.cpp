@@ -4,19 +4,10 @@
 
 #include "engine/dynamics_engine.h"
 #include "engine/fast_gain_computer.h"
+#include "engine/sample_kernels.h"
 #include "engine/stereo_link.h"
 
 namespace dvq {
-namespace {
-
-constexpr float kTinySample = 2.3283064365386963e-10f;  // 2^-32
-constexpr double kLargestSample = 3.4028234663852886e38;  // the largest finite float
-
-// Keeps subnormal and near-subnormal values out of the signal path; zero,
-// infinities and NaN pass unchanged.
-inline float flush(float x) { return (x > -kTinySample && x < kTinySample) ? 0.0f : x; }
-
-}  // namespace
 
 void DynamicsEngine::processReplacing(float** inputs, float** outputs, int frames) {
     if (running.load() == 1) performRequestedMeterReset();
@@ -45,8 +36,8 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
     float* scratchLeft = controls.scratchLeft.get();
     float* scratchRight = controls.scratchRight.get();
     for (int i = 0; i < frames; ++i) {
-        if (leftIn) scratchLeft[i] = flush(inputLeft[i]);
-        if (rightIn) scratchRight[i] = flush(inputRight[i]);
+        if (leftIn) scratchLeft[i] = flushTinySample(inputLeft[i]);
+        if (rightIn) scratchRight[i] = flushTinySample(inputRight[i]);
     }
 
     // Left before right, as the detectors' own order; both at once when both run.
@@ -66,22 +57,11 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
     const bool computeRight = rightOut || (routing == kRightToBoth && leftOut);
 
     // Meters are gathered over the block and merged once: the editor resets
-    // them at any time and accepts losing an update. A NaN sample changes no
-    // meter: it compares false both ways.
-    float lowestGain = 1.0f;
-    float highestPeak = 0.0f;
-    auto meter = [&](float gain, float y) {
-        lowestGain = gain < lowestGain ? gain : lowestGain;
-        const float magnitude = std::fabs(y);
-        highestPeak = magnitude > highestPeak ? magnitude : highestPeak;
-    };
-    // Finite input gives finite output: a product of finite samples beyond
-    // the float range is held at the largest float. In double such a product
-    // is never infinite, so an infinity (or NaN) in the input passes as before.
+    // them at any time and accepts losing an update.
+    BlockMeters meters;
+    auto meter = [&](float gain, float y) { meters.add(gain, y); };
     auto output = [&](const float* gains, const float* scratch, int i) {
-        const double y = gains[i] * (scratch[i] * makeup);
-        const double held = y > kLargestSample ? kLargestSample : (y < -kLargestSample ? -kLargestSample : y);
-        return flush(static_cast<float>(std::isinf(y) ? y : held));
+        return outputSample(gains[i], scratch[i], makeup);
     };
 
     if (routing == kOwnChannels && leftOut && rightOut) {
@@ -113,6 +93,8 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
         }
     }
 
+    const float lowestGain = meters.lowestGain;
+    const float highestPeak = meters.highestPeak;
     if (lowestGain < minGain.load()) minGain = lowestGain;
     if (highestPeak > outputPeak.load()) outputPeak = highestPeak;
     if (highestPeak > 1.0f) clipHold = 10;  // some sample was above full scale
