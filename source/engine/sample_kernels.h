@@ -1,5 +1,8 @@
-// The per-sample formulas of a block around the gain computer: the input
-// copy's tiny-value flush, and the gains applied with the meters.
+// The per-sample stages of a block around the gain computer: the input copy
+// with the tiny-value flush, the stereo link, and the gains applied with the
+// meters. Each comes as a plain loop, an SSE2 loop and an AVX2 loop (used
+// where the processor has it), all giving the same bits: the vector forms
+// compute the scalar formulas below lane by lane, and their tails call them.
 #pragma once
 
 #include <cmath>
@@ -52,5 +55,25 @@ struct BlockMeters {
         highestPeak = magnitude > highestPeak ? magnitude : highestPeak;
     }
 };
+
+// One implementation of the three stages. frames <= 0 does nothing.
+struct SampleKernels {
+    const char* name;
+    // scratch[i] = flushTinySample(input[i]); the two must not overlap.
+    void (*copyFlushed)(const float* input, float* scratch, int frames);
+    // linkGainPair (stereo_link.h) on every frame.
+    void (*linkGains)(float* left, float* right, int frames);
+    // output[i] = outputSample(gains[i], scratch[i], makeup), each added to
+    // meters; output overlaps neither input.
+    void (*applyGains)(const float* gains, const float* scratch, double makeup, float* output, int frames,
+                       BlockMeters& meters);
+};
+
+const SampleKernels& plainKernels();
+const SampleKernels& sse2Kernels();
+// Null unless the processor and the system run AVX2 code.
+const SampleKernels* avx2Kernels();
+// The fastest of them here. Asks the processor: call it once, off the audio thread.
+const SampleKernels& fastestKernels();
 
 }  // namespace dvq
