@@ -96,4 +96,11 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
             ${dir}/bitcheck-${arch}.raw)
   set_tests_properties(windows_${arch}_bit_exact PROPERTIES FIXTURES_REQUIRED "xdisplay;wine;linux_bits"
     RESOURCE_LOCK display)
+  add_test(NAME windows_${arch}_bench
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/check_windows_bench.sh ${wine_state}
+            ${dir}/tools/dvq-bench/dvq-bench.exe ${dll})
+  set_tests_properties(windows_${arch}_bench PROPERTIES FIXTURES_REQUIRED "xdisplay;wine" RESOURCE_LOCK display)
+  # A kernel without 32-bit support cannot start the 32-bit programs at all.
+  set_tests_properties(windows_${arch}_host_tests windows_${arch}_bit_exact windows_${arch}_bench
+    PROPERTIES SKIP_RETURN_CODE 77)
 endforeach()

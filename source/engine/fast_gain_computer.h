@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/engine_records.h"
+#include "engine/gain_trace.h"
 
 namespace dvq {
 
@@ -17,5 +18,12 @@ void computeStereoGains(ChannelDetector& left, ChannelDetector& right, const flo
 // One channel, as computeChannelGain.
 void computeMonoGains(ChannelDetector& detector, const float* samples, const EngineControls& controls,
                       double rateFactor, int frames);
+
+// The same, recording every sample's intermediates.
+void traceStereoGains(ChannelDetector& left, ChannelDetector& right, const float* leftSamples,
+                      const float* rightSamples, const EngineControls& controls, double rateFactor, int frames,
+                      GainTrace& leftTrace, GainTrace& rightTrace);
+void traceMonoGains(ChannelDetector& detector, const float* samples, const EngineControls& controls,
+                    double rateFactor, int frames, GainTrace& trace);
 
 }  // namespace dvq

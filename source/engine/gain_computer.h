@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/engine_records.h"
+#include "engine/gain_trace.h"
 
 namespace dvq {
 
@@ -20,6 +21,10 @@ struct GainComputerSettings {
 // frames <= 0). Calls for one detector must follow the order of the audio.
 void computeChannelGain(ChannelDetector& detector, const float* samples, const EngineControls& controls,
                         double rateFactor, int frames);
+
+// The same, recording every sample's intermediates.
+void traceChannelGain(ChannelDetector& detector, const float* samples, const EngineControls& controls,
+                      double rateFactor, int frames, GainTrace& trace);
 
 // Puts a detector into its state after a reset; its gainVector is untouched.
 void resetDetector(ChannelDetector& detector);

@@ -11,7 +11,8 @@ case "$action" in
     DISPLAY="$(cat "$state/display")"
     export DISPLAY
     if [ ! -d "$WINEPREFIX" ]; then
-      wineboot --init >"$state/wineboot.log" 2>&1
+      source "$(dirname "$0")/wine_loader.sh"
+      "$wine" wineboot --init >"$state/wineboot.log" 2>&1
     fi
     wineserver -w
     echo "Wine prefix $WINEPREFIX on $DISPLAY"

@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 prefix=$(realpath "$prefix")
 
 "$cmake" --install "$build" --config "$config" --prefix "$prefix" >/dev/null
-for file in bin/dvq-render bin/dvq-probe bin/dvq-snapshot bin/dvq-bench lib/vst/Gmk-5804-DVQ.so \
+for file in bin/dvq-render bin/dvq-probe bin/dvq-snapshot bin/dvq-bench bin/dvq-dataflow-bound lib/vst/Gmk-5804-DVQ.so \
     lib/lv2/Gmk-5804-DVQ.lv2/{Gmk-5804-DVQ.so,Gmk-5804-DVQ_ui.so,manifest.ttl,Gmk-5804-DVQ.ttl,Gmk-5804-DVQ_ui.ttl,presets.ttl} \
     lib/clap/Gmk-5804-DVQ.clap lib/vst3/Gmk-5804-DVQ.vst3/Contents/Resources/moduleinfo.json \
     lib/vst3/Gmk-5804-DVQ.vst3/Contents/x86_64-linux/Gmk-5804-DVQ.so; do

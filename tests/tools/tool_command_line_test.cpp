@@ -1,14 +1,16 @@
-// dvq-probe, dvq-bench, dvq-snapshot and the version of every tool, through
+// dvq-probe, dvq-bench, dvq-snapshot, dvq-dataflow-bound and the version of every tool, through
 // their real binaries: arguments in, output, messages and exit status out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,62 @@ TEST_F(BenchCommandLine, LooksForTheModuleBesideItNotInTheBuildTree) {
     EXPECT_EQ(found.status, 0) << found.out << found.err;
 }
 
+// The table line of the module with these settings.
+std::string tableLine(const std::string& table, const std::string& settings) {
+    const std::size_t at = table.find(" " + settings + " ");
+    if (at == std::string::npos) return "";
+    const std::size_t start = table.rfind('\n', at) + 1;
+    return table.substr(start, table.find('\n', at) - start);
+}
+
+TEST_F(BenchCommandLine, GivesTheModuleExactlyTheBlockSizeAskedFor) {
+    // Sizes that divide a second's 44100 frames, that do not, and one longer.
+    for (const char* block : {"64", "441", "1000", "4096", "65536"}) {
+        const Outcome bench =
+            run(DVQ_BENCH_PATH, {"--seconds", "2", "--block", block, DVQ_STRICT_BLOCK_MODULE_PATH});
+        EXPECT_EQ(bench.status, 0) << block << ": " << bench.out << bench.err;
+        EXPECT_NE(bench.out.find("Strict block test"), std::string::npos) << block << ": " << bench.out;
+        EXPECT_EQ(bench.out.find("(output"), std::string::npos) << block << ": " << bench.out;
+    }
+}
+
+TEST_F(BenchCommandLine, FlagsEachModuleWhoseOutputIsUnwrittenOrItsInput) {
+    const std::string strict = DVQ_STRICT_BLOCK_MODULE_PATH, module = kModule.string();
+    struct Case {
+        const char* signal;
+        std::string argument, settings, note;  // note empty: none
+    };
+    // p=0 passes the programme through unchanged; silence is always unchanged.
+    const Case cases[] = {
+        {"programme", strict + ":0=1", "0=1", "(output not finite or not written)"},
+        {"programme", module + ":p=0", "p=0", "(output equals input)"},
+        {"programme", module + ":p=1", "p=1", ""},
+        {"programme", strict + ":0=0", "0=0", ""},
+        {"silence", strict + ":0=1", "0=1", "(output not finite or not written)"},
+        {"silence", module + ":p=0", "p=0", ""},
+    };
+    for (const char* signal : {"programme", "silence"}) {
+        std::vector<std::string> arguments = {"--seconds", "1", "--block", "64", "--signal", signal};
+        bool flagged = false;
+        for (const Case& c : cases) {
+            if (c.signal != std::string(signal)) continue;
+            arguments.push_back(c.argument);
+            flagged = flagged || !c.note.empty();
+        }
+        const Outcome bench = run(DVQ_BENCH_PATH, arguments);
+        EXPECT_EQ(bench.status, flagged ? 1 : 0) << signal << ": " << bench.out << bench.err;
+        for (const Case& c : cases) {
+            if (c.signal != std::string(signal)) continue;
+            const std::string line = tableLine(bench.out, c.settings);
+            ASSERT_NE(line, "") << signal << ", " << c.settings << ": " << bench.out;
+            if (c.note.empty())
+                EXPECT_EQ(line.find("(output"), std::string::npos) << signal << ": " << line;
+            else
+                EXPECT_NE(line.find(c.note), std::string::npos) << signal << ": " << line;
+        }
+    }
+}
+
 TEST_F(BenchCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
     const Outcome help = run(DVQ_BENCH_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
@@ -190,6 +248,60 @@ TEST_F(BenchCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
     };
     for (const auto& arguments : wrong)
         expectUsageError(run(DVQ_BENCH_PATH, arguments), "dvq-bench", arguments.back());
+}
+
+using DataflowBoundCommandLine = ToolTest;
+
+// The figures after each line's prefix, e.g. every "  bound    " line's bound.
+std::vector<double> figuresAfter(const std::string& out, const std::string& prefix) {
+    std::vector<double> figures;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) figures.push_back(std::atof(line.c_str() + prefix.size()));
+    }
+    return figures;
+}
+
+TEST_F(DataflowBoundCommandLine, BoundsProgramsOneAndThreeBesideTheEnginesCost) {
+    const Outcome outcome = run(DVQ_DATAFLOW_BOUND_PATH, {"--seconds", "1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_NE(outcome.out.find("program 1 \"Peaks Delight\": Comp, Boost off, gate off"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("program 3 \"Hard n Dry\": Comp, Boost on, gate on"), std::string::npos) << outcome.out;
+    const std::string equal = "  replay   equal to computeChannelGain bit for bit, 44100 samples a channel\n";
+    const std::size_t first = outcome.out.find(equal);
+    ASSERT_NE(first, std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(equal, first + 1), std::string::npos) << outcome.out;
+    for (const char* prefix : {"  bound    ", "  engine   ", "  gains    "}) {
+        const std::vector<double> figures = figuresAfter(outcome.out, prefix);
+        ASSERT_EQ(figures.size(), 2u) << prefix << "\n" << outcome.out;
+        for (const double figure : figures) EXPECT_GT(figure, 0.0) << prefix << "\n" << outcome.out;
+    }
+}
+
+TEST_F(DataflowBoundCommandLine, PrintsMarkdownTablesForTheProgramsAsked) {
+    const Outcome outcome =
+        run(DVQ_DATAFLOW_BOUND_PATH, {"--markdown", "--seconds", "1", "--block", "64", "--program", "4"});
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("| instruction | latency, ns |", 0), 0u) << outcome.out;
+    const std::vector<double> bound = figuresAfter(outcome.out, "| 4 Push it | ");
+    ASSERT_EQ(bound.size(), 2u) << outcome.out;  // the figures and the mix
+    EXPECT_GT(bound[0], 0.0) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Peaks Delight"), std::string::npos) << outcome.out;
+}
+
+TEST_F(DataflowBoundCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
+    const Outcome help = run(DVQ_DATAFLOW_BOUND_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: dvq-dataflow-bound", 0), 0u) << help.out;
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--bogus"},         {"--program", "10"}, {"--program", "-1"}, {"--program", "1x"},
+        {"--seconds", "0"},  {"--seconds", "3601"}, {"--block", "0"},  {"--block", "65537"},
+        {"--seconds"},       {"extra"},
+    };
+    for (const auto& arguments : wrong)
+        expectUsageError(run(DVQ_DATAFLOW_BOUND_PATH, arguments), "dvq-dataflow-bound", arguments.back());
 }
 
 using SnapshotCommandLine = ToolTest;
@@ -243,7 +355,7 @@ TEST_F(ToolVersion, EveryToolPrintsItsNameAndTheProjectVersion) {
     const std::pair<const char*, const char*> tools[] = {
         {DVQ_PROBE_PATH, "dvq-probe"},         {DVQ_BENCH_PATH, "dvq-bench"},
         {DVQ_SNAPSHOT_PATH, "dvq-snapshot"},   {DVQ_BITCHECK_PATH, "dvq-bitcheck"},
-        {DVQ_GRAPHICS_PATH, "dvq-graphics"},
+        {DVQ_GRAPHICS_PATH, "dvq-graphics"},   {DVQ_DATAFLOW_BOUND_PATH, "dvq-dataflow-bound"},
     };
     for (const auto& [path, name] : tools) {
         const Outcome outcome = run(path, {"--version"});

@@ -1,10 +1,18 @@
 // dvq-bench: the CPU cost of VST 2.4 modules side by side. Every module runs
-// the same stereo programme at 44.1 kHz in interleaved rounds of about one
-// second each (chunk k on every module before chunk k + 1), and only its
-// processReplacing calls are timed, in thread CPU time.
+// the same stereo programme at 44.1 kHz in interleaved chunks of at least one
+// second each (chunk k on every module before chunk k + 1). A chunk's calls
+// are timed together, one clock read before and one after: a read costs
+// hundreds of nanoseconds, as much as a short block's processing. On Linux
+// the clock is the thread's CPU time; on Windows it is the performance
+// counter, because under Wine the thread times step in 10 ms, longer than a
+// whole chunk takes.
 #include <getopt.h>
-#include <time.h>
 #include <xmmintrin.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +30,7 @@
 namespace {
 
 constexpr double kSampleRate = dvq::kBenchSampleRate;
-constexpr int kChunkFrames = 44100;
+constexpr int kSecondFrames = 44100;
 constexpr int kMaxChannels = 8;
 constexpr int kMaxSeconds = 3600;  // the programme is held in memory whole
 // Without MODULE: the plug-in in "Peaks Delight", which compresses the
@@ -36,11 +44,15 @@ const char kUsage[] =
     "of p=PROGRAM and INDEX=VALUE (normalized, 0 to 1),\n"
     "e.g. Gmk-5804-DVQ.so:p=1 or ZamCompX2-vst.so:4=0.4,3=0.3.\n"
     "  --block N       frames per processReplacing call (default 512)\n"
-    "  --seconds N     length of the programme, 1 to 3600 (default 30)\n"
+    "  --seconds N     length of the programme, 1 to 3600 (default 30): as many\n"
+    "                  chunks of whole blocks, each at least one second long\n"
     "  --signal S      programme (default) or silence\n"
     "  --markdown      print the table as Markdown\n"
     "  -h, --help      print this text\n"
     "      --version   print the version\n"
+    "Each module's calls in a chunk are timed together, in thread CPU time on\n"
+    "Linux and by the performance counter on Windows; the figure is the median\n"
+    "over the chunks.\n"
     "Exits 1 when a module's output was not written, not finite, or (for the\n"
     "programme) equal to its input.\n";
 
@@ -68,16 +80,36 @@ VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
     }
 }
 
-double threadSeconds() {
+#if defined(_WIN32)
+// Wall time in steps of 100 ns or less; Wine's thread times step in 10 ms.
+double clockSeconds() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / frequency;
+}
+#else
+double clockSeconds() {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec + now.tv_nsec * 1e-9;
 }
+#endif
+
+// Whole blocks, so that the module gets exactly the block size asked for,
+// and at least one second, so that the two clock reads cost next to nothing.
+int chunkFrames(int block) { return (kSecondFrames + block - 1) / block * block; }
 
 struct Subject {
     std::string path, settings;
     PluginModule module;
     AEffect* effect = nullptr;
+    // One chunk of each pin, the module's own: a module that writes into its
+    // inputs cannot change what the others are given.
     std::vector<std::vector<float>> inputs, outputs;
     std::vector<double> nsPerFrame;  // one figure per chunk
     bool changed = false, finite = true, running = false;
@@ -150,33 +182,36 @@ bool configure(Subject& s, int block) {
     dispatch(s.effect, effMainsChanged, 0, 1);
     dispatch(s.effect, effStartProcess);
     s.running = true;
-    s.inputs.assign(kMaxChannels, std::vector<float>(block, 0.0f));
-    s.outputs.assign(kMaxChannels, std::vector<float>(block, 0.0f));
+    s.inputs.assign(std::max(2, s.effect->numInputs), std::vector<float>(chunkFrames(block), 0.0f));
+    s.outputs.assign(s.effect->numOutputs, std::vector<float>(chunkFrames(block), 0.0f));
     return true;
 }
 
-// One chunk through one module; returns the CPU time of its calls.
+// One chunk through one module; returns the time its calls took. Filling
+// the pins and checking the outputs happen outside the timing.
 double runChunk(Subject& s, const float* left, const float* right, int frames, int block) {
-    float* in[kMaxChannels];
-    float* out[kMaxChannels];
-    for (int c = 0; c < kMaxChannels; ++c) {
-        in[c] = s.inputs[c].data();
-        out[c] = s.outputs[c].data();
-    }
-    double spent = 0.0;
+    std::copy(left, left + frames, s.inputs[0].begin());
+    std::copy(right, right + frames, s.inputs[1].begin());
+    for (std::size_t c = 2; c < s.inputs.size(); ++c) std::fill(s.inputs[c].begin(), s.inputs[c].end(), 0.0f);
+    for (auto& output : s.outputs) std::fill(output.begin(), output.end(), NAN);  // unwritten shows
+    float* in[kMaxChannels] = {};
+    float* out[kMaxChannels] = {};
+    const int ins = static_cast<int>(s.inputs.size()), outs = static_cast<int>(s.outputs.size());
+
+    const double started = clockSeconds();
     for (int done = 0; done < frames; done += block) {
-        const int n = std::min(block, frames - done);
-        std::copy(left + done, left + done + n, in[0]);
-        std::copy(right + done, right + done + n, in[1]);
-        for (int c = 0; c < s.effect->numOutputs; ++c) std::fill(out[c], out[c] + n, NAN);  // unwritten shows
-        const double started = threadSeconds();
-        s.effect->processReplacing(s.effect, in, out, n);
-        spent += threadSeconds() - started;
-        for (int i = 0; i < n; ++i) {
-            for (int c = 0; c < std::min(2, s.effect->numOutputs); ++c) {
-                if (!std::isfinite(out[c][i])) s.finite = false;
-                if (out[c][i] != in[c][i]) s.changed = true;
-            }
+        for (int c = 0; c < ins; ++c) in[c] = s.inputs[c].data() + done;
+        for (int c = 0; c < outs; ++c) out[c] = s.outputs[c].data() + done;
+        s.effect->processReplacing(s.effect, in, out, block);
+    }
+    const double spent = clockSeconds() - started;
+
+    const float* given[2] = {left, right};
+    for (int c = 0; c < std::min(2, outs); ++c) {
+        const float* output = s.outputs[c].data();
+        for (int i = 0; i < frames; ++i) {
+            if (!std::isfinite(output[i])) s.finite = false;
+            if (output[i] != given[c][i]) s.changed = true;
         }
     }
     return spent;
@@ -186,6 +221,18 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+// On Windows "Z:" before a path is its drive, not the start of SETTINGS.
+std::size_t driveLetterLength(const std::string& arg) {
+#if defined(_WIN32)
+    const bool drive = arg.size() >= 2 && arg[1] == ':' &&
+                       ((arg[0] >= 'A' && arg[0] <= 'Z') || (arg[0] >= 'a' && arg[0] <= 'z'));
+    return drive ? 2 : 0;
+#else
+    (void)arg;
+    return 0;
+#endif
 }
 
 std::string nameOf(Subject& s) {
@@ -241,7 +288,7 @@ int run(int argc, char** argv) {
         auto s = std::make_unique<Subject>();
         if (i < argc) {
             const std::string arg = argv[i];
-            const std::size_t colon = arg.find(':');
+            const std::size_t colon = arg.find(':', driveLetterLength(arg));
             if (colon == 0 || arg.empty()) return fail("the module path is empty in '" + arg + "'");
             s->path = modulePathArgument(arg.substr(0, colon));
             if (colon != std::string::npos) s->settings = arg.substr(colon + 1);
@@ -255,16 +302,19 @@ int run(int argc, char** argv) {
     }
 
     std::vector<float> left, right;
-    const int frames = seconds * kChunkFrames;
-    dvq::benchProgramme(frames, silence, left, right);
+    const int chunk = chunkFrames(block);
+    dvq::benchProgramme(seconds * chunk, silence, left, right);
     // A first pass settles each module's state and warms its code and data.
-    for (auto& s : subjects) runChunk(*s, left.data(), right.data(), kChunkFrames, block);
-    for (int chunk = 0; chunk < seconds; ++chunk) {
+    for (auto& s : subjects) {
+        _mm_setcsr(0x1F80);
+        runChunk(*s, left.data(), right.data(), chunk, block);
+    }
+    for (int k = 0; k < seconds; ++k) {
+        const std::size_t start = static_cast<std::size_t>(k) * chunk;
         for (auto& s : subjects) {
             _mm_setcsr(0x1F80);  // the default control state: some modules switch flush-to-zero on
-            const double spent =
-                runChunk(*s, left.data() + chunk * kChunkFrames, right.data() + chunk * kChunkFrames, kChunkFrames, block);
-            s->nsPerFrame.push_back(spent * 1e9 / kChunkFrames);
+            const double spent = runChunk(*s, left.data() + start, right.data() + start, chunk, block);
+            s->nsPerFrame.push_back(spent * 1e9 / chunk);
         }
     }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <windows.h>
+
 const char* const kModuleFileName = "Gmk-5804-DVQ.dll";
 #else
 const char* const kModuleFileName = "Gmk-5804-DVQ.so";
@@ -16,9 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path executableFolder() {
+#if defined(_WIN32)
+    wchar_t self[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
+    if (length == 0 || length == sizeof self / sizeof self[0]) return fs::path();
+    return fs::path(std::wstring(self, length)).parent_path();
+#else
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::path() : self.parent_path();
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+#include "timed_recursion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gain_computer.h"
+#include "timed_value.h"
+
+// The steps follow computeChannelGain expression by expression, in its order
+// of evaluation, so that every value is the same double. Where a sample's
+// path lets a step be skipped, the comment says why the result is exact.
+
+namespace dvq {
+namespace {
+
+constexpr double kTiny = 2.3283064365386963e-10;  // 2^-32
+constexpr double kMaxLevel = 1e30;
+
+struct TimedState {
+    explicit TimedState(const ChannelDetector& d)
+        : gateGain(d.gateGain), transientWeight(d.transientWeight), prevLevel(d.prevLevel), smoothing(d.smoothing),
+          gain(d.gain), holdWeight(d.holdWeight), envelope(d.envelope) {}
+    double latest() const {
+        return std::max({gateGain.ready, transientWeight.ready, prevLevel.ready, smoothing.ready, gain.ready,
+                         holdWeight.ready, envelope.ready});
+    }
+    DetectorFields fields() const {
+        auto f = [](const Timed& t) { return static_cast<float>(t.value); };
+        return {f(gateGain), f(transientWeight), f(prevLevel), f(smoothing), f(gain), f(holdWeight), f(envelope)};
+    }
+    // smoothing is not read by the next sample; the others carry the chain.
+    Timed gateGain, transientWeight, prevLevel, smoothing, gain, holdWeight, envelope;
+};
+
+struct Coefficients {
+    Coefficients(const EngineControls& controls, double rateFactor)
+        : s(controls, rateFactor), gateDepth(1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0))) {}
+    GainComputerSettings s;
+    double gateDepth;
+};
+
+struct SamplePath {
+    bool falling;
+    EnvelopeStep envelope;
+};
+
+// One sample; counts its steps into mix and returns the way it took.
+SamplePath replaySample(TimedState& st, float sample, const Coefficients& k, SampleMix& mix) {
+    const GainComputerSettings& s = k.s;
+    const Timed gain = st.gain;
+    const Timed x = std::isfinite(sample) ? sample : 0.0f;
+
+    // 1-2. Level and its change.
+    const Timed A = lesser(magnitude(s.drive * x), kMaxLevel);
+    const Timed deltaA = roundedToFloat(A - st.prevLevel);
+    st.prevLevel = roundedToFloat(A);
+    const bool falling = deltaA.value < 0.0;
+    const Timed D = magnitude(deltaA);
+    mix.falling += falling;
+
+    // 3. Envelope; with N <= 2^-32 envelope and hold weight stay as they are.
+    EnvelopeStep path = kEnvelopeStill;
+    const Timed N = magnitude(A - st.envelope);
+    if (N.value > kTiny) {
+        if (st.envelope.value < A.value) {
+            path = kEnvelopeAttack;
+            st.envelope = roundedToFloat(st.envelope + s.attackRate * N * lesser(squareRoot(N), 1.0));
+            st.holdWeight = s.limit ? st.gain : Timed(1.0);
+        } else {
+            path = kEnvelopeRelease;
+            const Timed h = st.holdWeight;
+            const Timed S = 1.0 / (100.0 * N + 1.0);
+            // Gain 1 makes (1 - gain) 0, the divisor 0 + 1 (A / envelope is finite) and U 1 / 1 = 1.
+            const bool unitGain = gain.value == 1.0;
+            const Timed U =
+                unitGain ? Timed(1.0)
+                         : 1.0 / (1000.0 * ((1.0 - gain) * (1.0 - gain)) * (A / st.envelope) / (D + 1.0) + 1.0);
+            // h = 0 makes h3 and h3 * S 0 (S is finite): blend = 1 * U + 0 = U, and 0.35 + 0.65 * 0 = 0.35.
+            const bool noHold = h.value == 0.0;
+            Timed blend = U, holdShare = 0.35;
+            if (!noHold) {
+                const Timed h3 = h * h * h;
+                blend = (1.0 - h3) * U + h3 * S;
+                holdShare = 0.35 + 0.65 * h;
+            }
+            const Timed step = N * blend * holdShare * (S + 0.25) * (1.01 - gain) * s.releaseRate;
+            Timed envelope = st.envelope - step;
+            if (envelope.value < 0.0001) envelope = 0.0001;
+            st.envelope = roundedToFloat(envelope);
+            st.holdWeight = h.value > 0.0001 ? roundedToFloat(h * s.holdDecay) : Timed(0.0);
+            mix.releaseAtUnitGain += unitGain;
+            mix.releaseWithoutHold += noHold;
+        }
+    }
+    const Timed envelope = st.envelope;
+
+    // 4-5. Boost level and the curve's target. Without Boost B is the
+    // literal 1, and 1 * envelope is envelope.
+    const Timed BE = s.boost ? roundedToFloat(gain * envelope + (1.0 - gain)) * envelope : envelope;
+    // BE <= 1 gives K = 1, the recursion's own branch: no division.
+    const bool above = BE.value > 1.0;
+    const Timed K = above ? 1.0 / BE : Timed(1.0);
+    mix.aboveThreshold += above;
+
+    // 6. Noise gate.
+    Timed V = K;
+    if (s.gate) {
+        const Timed Kf = roundedToFloat(K);
+        const Timed Z = k.gateDepth * Kf;
+        const Timed Y = lesser(Z * envelope, 1.0);
+        const Timed a = Y * Z + (1.0 - Z);
+        const Timed T = roundedToFloat((1.0 - Y) * (a * a * a) + Y * Kf);
+        const Timed q = st.gateGain;
+        if (Kf.value >= 1.0 && q.value > T.value)
+            st.gateGain = roundedToFloat(q - (q - T) * s.gateClose);
+        else if (q.value > Kf.value)
+            st.gateGain = roundedToFloat(Kf);  // Kf is a float already: rounding it again is free
+        else
+            st.gateGain = roundedToFloat(q + (Kf - q) * s.gateOpen);
+        V = st.gateGain;
+    }
+
+    // 7. Target gain; the square root of 1 is 1.
+    const bool unitTarget = V.value == 1.0;
+    const Timed t = unitTarget ? Timed(1.0) : squareRoot(V);
+    const Timed tf = roundedToFloat(t);
+    mix.unitTarget += unitTarget;
+
+    // 8-9. Transient detector and smoothing. A falling sample skips the
+    // detector: c = 0 and the weight 0, so neither update runs (0 > 0 and
+    // 0 > 2^-32 are false), and smoothing f32(0 + 1 * floor) is floor, a float.
+    if (falling) {
+        st.transientWeight = 0.0;
+        st.smoothing = static_cast<double>(s.smoothingFloor);
+    } else {
+        const Timed P = lesser(A * gain, 1.0);
+        const Timed Q = roundedToFloat(t * A) * P;
+        // tf / 1 is tf.
+        const bool unitGain = gain.value == 1.0;
+        const Timed r = unitGain ? tf : tf / gain;
+        const Timed q = r * (r + 1.0) * 0.5;
+        // q <= 1 gives m = 1 - q, the recursion's own branch: no division.
+        const bool steep = !(q.value <= 1.0);
+        const Timed m = steep ? 1.0 - 1.0 / q : 1.0 - q;
+        Timed w = m * m * m * m;
+        if (w.value > 1.0) w = 1.0;
+        if (w.value < kTiny) w = kTiny;
+        const Timed c = lesser(w + Q * w * (1.0 - w), 1.0);
+        const Timed tw = st.transientWeight;
+        const bool rises = c.value > tw.value;
+        if (rises)
+            st.transientWeight = roundedToFloat(tw + s.transientRise * Q * (c - tw) * (D * gain + 1.0));
+        else if (tw.value > kTiny)
+            st.transientWeight = roundedToFloat(tw * s.transientDecay);
+        if (st.transientWeight.value > 1.0) st.transientWeight = 1.0;
+        const Timed weight = st.transientWeight;
+        st.smoothing = roundedToFloat(weight + (1.0 - weight) * s.smoothingFloor);
+        mix.transientUnitGain += unitGain;
+        mix.transientSteep += steep;
+        mix.transientRise += rises;
+    }
+
+    // 10-11. New gain; the previous gain is prevGain too.
+    Timed next = gain + st.smoothing * (t - gain);
+    if (next.value < tf.value) next = tf;
+    if (next.value > 1.0) next = 1.0;
+    st.gain = roundedToFloat(next);
+    return {falling, path};
+}
+
+}  // namespace
+
+ChannelReplay replayChannel(const float* samples, int frames, const EngineControls& controls, double rateFactor,
+                            const InstructionLatencies& latencies) {
+    timedLatencies = latencies;
+    const Coefficients k(controls, rateFactor);
+    ChannelDetector reset;
+    resetDetector(reset);
+    TimedState st(reset);
+    ChannelReplay replay;
+    replay.gains.resize(frames > 0 ? frames : 0);
+    SampleMix& mix = replay.mix;
+    for (int i = 0; i < frames; ++i) {
+        const SamplePath path = replaySample(st, samples[i], k, mix);
+        replay.gains[i] = static_cast<float>(st.gain.value);
+        // Every sample's state and gain must be computed, so the chain is
+        // the latest ready time so far, even where a later state is a constant.
+        const double chain = std::max(replay.chain, st.latest());
+        mix.pathSamples[path.falling][path.envelope] += 1;
+        mix.pathChain[path.falling][path.envelope] += chain - replay.chain;
+        replay.chain = chain;
+    }
+    mix.samples = frames > 0 ? frames : 0;
+    replay.final = st.fields();
+    return replay;
+}
+
+}  // namespace dvq
