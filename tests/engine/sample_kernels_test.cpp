@@ -77,11 +77,11 @@ void referenceLink(float& left, float& right) {
 // threshold, subnormals, values about the float limit, infinities, NaN and
 // arbitrary bit patterns.
 float anySample(TestRandom& random) {
-    static const float specials[] = {0.0f,   -0.0f,   kTiny,   -kTiny,   std::nextafter(kTiny, 0.0f), -3e-10f,
+    static const float edgeValues[] = {0.0f,   -0.0f,   kTiny,   -kTiny,   std::nextafter(kTiny, 0.0f), -3e-10f,
                                      1e-12f, -1e-12f, 1e-45f,  -1e-45f,  FLT_MIN,  -FLT_MIN, FLT_MAX, -FLT_MAX,
                                      3e38f,  -3e38f,  kInf,    -kInf,    kNaN,     -kNaN};
     switch (random.next() % 4) {
-        case 0: return specials[random.next() % (sizeof specials / sizeof specials[0])];
+        case 0: return edgeValues[random.next() % (sizeof edgeValues / sizeof edgeValues[0])];
         case 1: return fromBits(random.next());
         case 2: return random.uniform(-2.0f, 2.0f) * std::ldexp(1.0f, static_cast<int>(random.next() % 16) - 40);
         default: return random.uniform(-1.5f, 1.5f);
