@@ -1,22 +1,13 @@
 // The audio path of one host block: input copy, detectors, stereo link, and
 // the gains applied, routed and metered.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/dynamics_engine.h"
 #include "engine/fast_gain_computer.h"
-#include "engine/stereo_link.h"
+#include "engine/sample_kernels.h"
 
 namespace dvq {
-namespace {
-
-constexpr float kTinySample = 2.3283064365386963e-10f;  // 2^-32
-constexpr double kLargestSample = 3.4028234663852886e38;  // the largest finite float
-
-// Keeps subnormal and near-subnormal values out of the signal path; zero,
-// infinities and NaN pass unchanged.
-inline float flush(float x) { return (x > -kTinySample && x < kTinySample) ? 0.0f : x; }
-
-}  // namespace
 
 void DynamicsEngine::processReplacing(float** inputs, float** outputs, int frames) {
     if (running.load() == 1) performRequestedMeterReset();
@@ -42,12 +33,11 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
 
     // The whole input is copied before any output is written, so the host
     // may process in place.
+    const SampleKernels& k = *kernels;
     float* scratchLeft = controls.scratchLeft.get();
     float* scratchRight = controls.scratchRight.get();
-    for (int i = 0; i < frames; ++i) {
-        if (leftIn) scratchLeft[i] = flush(inputLeft[i]);
-        if (rightIn) scratchRight[i] = flush(inputRight[i]);
-    }
+    if (leftIn) k.copyFlushed(inputLeft, scratchLeft, frames);
+    if (rightIn) k.copyFlushed(inputRight, scratchRight, frames);
 
     // Left before right, as the detectors' own order; both at once when both run.
     if (leftIn && rightIn)
@@ -59,60 +49,34 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
     const float* gainLeft = detectors[0].gainVector.get();
     const float* gainRight = detectors[1].gainVector.get();
     if (std::trunc(controls.params[kStereoLink].load()) == 1.0f && leftIn == rightIn)
-        linkStereoGains(detectors[0].gainVector.get(), detectors[1].gainVector.get(), frames);
-
-    const double makeup = controls.makeupGain.load();
-    const bool computeLeft = leftOut || (routing == kLeftToBoth && rightOut);
-    const bool computeRight = rightOut || (routing == kRightToBoth && leftOut);
+        k.linkGains(detectors[0].gainVector.get(), detectors[1].gainVector.get(), frames);
 
     // Meters are gathered over the block and merged once: the editor resets
-    // them at any time and accepts losing an update. A NaN sample changes no
-    // meter: it compares false both ways.
-    float lowestGain = 1.0f;
-    float highestPeak = 0.0f;
-    auto meter = [&](float gain, float y) {
-        lowestGain = gain < lowestGain ? gain : lowestGain;
-        const float magnitude = std::fabs(y);
-        highestPeak = magnitude > highestPeak ? magnitude : highestPeak;
+    // them at any time and accepts losing an update.
+    const double makeup = controls.makeupGain.load();
+    BlockMeters meters;
+    auto apply = [&](const float* gains, const float* scratch, float* output) {
+        k.applyGains(gains, scratch, makeup, output, frames, meters);
     };
-    // Finite input gives finite output: a product of finite samples beyond
-    // the float range is held at the largest float. In double such a product
-    // is never infinite, so an infinity (or NaN) in the input passes as before.
-    auto output = [&](const float* gains, const float* scratch, int i) {
-        const double y = gains[i] * (scratch[i] * makeup);
-        const double held = y > kLargestSample ? kLargestSample : (y < -kLargestSample ? -kLargestSample : y);
-        return flush(static_cast<float>(std::isinf(y) ? y : held));
-    };
-
-    if (routing == kOwnChannels && leftOut && rightOut) {
-        // The usual case, in one branch-free loop.
-        for (int i = 0; i < frames; ++i) {
-            const float yL = output(gainLeft, scratchLeft, i);
-            const float yR = output(gainRight, scratchRight, i);
-            meter(gainLeft[i], yL);
-            meter(gainRight[i], yR);
-            outputLeft[i] = yL;
-            outputRight[i] = yR;
-        }
+    // When one channel feeds both outputs, the other is still computed and
+    // metered if its own output is active, into that output, which the
+    // feeding channel then overwrites. Outputs the host passes as one buffer
+    // end with the later write, as sample by sample.
+    if (routing == kLeftToBoth) {
+        if (rightOut) apply(gainRight, scratchRight, outputRight);
+        if (leftOut || rightOut) apply(gainLeft, scratchLeft, leftOut ? outputLeft : outputRight);
+        if (leftOut && rightOut && outputRight != outputLeft) std::copy_n(outputLeft, frames, outputRight);
+    } else if (routing == kRightToBoth) {
+        if (leftOut) apply(gainLeft, scratchLeft, outputLeft);
+        if (leftOut || rightOut) apply(gainRight, scratchRight, rightOut ? outputRight : outputLeft);
+        if (leftOut && rightOut && outputLeft != outputRight) std::copy_n(outputRight, frames, outputLeft);
     } else {
-        for (int i = 0; i < frames; ++i) {
-            float yL = 0.0f;
-            float yR = 0.0f;
-            if (computeLeft) {
-                yL = output(gainLeft, scratchLeft, i);
-                meter(gainLeft[i], yL);
-            }
-            if (computeRight) {
-                yR = output(gainRight, scratchRight, i);
-                meter(gainRight[i], yR);
-            }
-            if (routing == kLeftToBoth) yR = yL;
-            if (routing == kRightToBoth) yL = yR;
-            if (leftOut) outputLeft[i] = yL;
-            if (rightOut) outputRight[i] = yR;
-        }
+        if (leftOut) apply(gainLeft, scratchLeft, outputLeft);
+        if (rightOut) apply(gainRight, scratchRight, outputRight);
     }
 
+    const float lowestGain = meters.lowestGain;
+    const float highestPeak = meters.highestPeak;
     if (lowestGain < minGain.load()) minGain = lowestGain;
     if (highestPeak > outputPeak.load()) outputPeak = highestPeak;
     if (highestPeak > 1.0f) clipHold = 10;  // some sample was above full scale

@@ -5,10 +5,11 @@
 
 #include "engine/gain_computer.h"
 #include "engine/meter_scale.h"
+#include "engine/sample_kernels.h"
 
 namespace dvq {
 
-DynamicsEngine::DynamicsEngine() {
+DynamicsEngine::DynamicsEngine() : kernels(&fastestKernels()) {
     MeterScale::acquire();
     mapParameters();
 }

@@ -10,13 +10,17 @@
 
 namespace dvq {
 
+struct SampleKernels;
+
 class DynamicsEngine {
 public:
     static constexpr int kDefaultBufferLength = 1024;
     static constexpr int kSpareFrames = 10;  // every per-block buffer holds this many more
 
-    DynamicsEngine();   // registers with the process-wide meter scale
-    ~DynamicsEngine();  // and leaves it again
+    // Registers with the process-wide meter scale and picks the sample
+    // kernels for this processor.
+    DynamicsEngine();
+    ~DynamicsEngine();  // leaves the meter scale again
 
     DynamicsEngine(const DynamicsEngine&) = delete;
     DynamicsEngine& operator=(const DynamicsEngine&) = delete;
@@ -74,6 +78,7 @@ private:
     void processBlock(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
                       int frames);
 
+    const SampleKernels* kernels;  // chosen once, so that the audio thread only calls them
     EngineControls controls;
     ChannelDetector detectors[2];
     ChannelConfiguration configuration;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -144,6 +146,33 @@ TEST_F(EngineTest, MetersThroughSuspendAndResume) {
     for (int i = 0; i < engine().bufferLength(); ++i) {
         ASSERT_EQ(engine().engineControls().scratchLeft[i], 0.0f);
         ASSERT_EQ(engine().engineControls().scratchRight[i], 0.0f);
+    }
+}
+
+// The input copy keeps zero's sign and lets infinities and NaN pass; only
+// magnitudes strictly between 0 and 2^-32 become +0.0, in the copy the
+// detectors read and in the output (program 0: unity gain and make-up).
+TEST_F(EngineTest, TinySampleFlushKeepsZeroSigns) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float cases[][2] = {{-0.0f, -0.0f}, {0.0f, 0.0f},        {1e-12f, 0.0f},   {-1e-12f, 0.0f},
+                              {-1e-45f, 0.0f}, {3e-10f, 3e-10f},   {-3e-10f, -3e-10f}, {0x1p-32f, 0x1p-32f},
+                              {-0x1p-32f, -0x1p-32f}, {inf, inf}, {-inf, -inf},    {nan, nan}};
+    const int frames = sizeof cases / sizeof cases[0];
+    auto bits = [](float x) {
+        std::uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    request(effMainsChanged, 1);
+    std::vector<float> left(frames), right(frames), outLeft(frames), outRight(frames);
+    for (int i = 0; i < frames; ++i) left[i] = right[i] = cases[i][0];
+    process(left, right, outLeft, outRight);
+    const dvq::EngineControls& controls = engine().engineControls();
+    for (int i = 0; i < frames; ++i) {
+        EXPECT_EQ(bits(controls.scratchLeft[i]), bits(cases[i][1])) << cases[i][0];
+        EXPECT_EQ(bits(controls.scratchRight[i]), bits(cases[i][1])) << cases[i][0];
+        EXPECT_EQ(bits(outLeft[i]), bits(cases[i][1])) << cases[i][0];
+        EXPECT_EQ(bits(outRight[i]), bits(cases[i][1])) << cases[i][0];
     }
 }
 

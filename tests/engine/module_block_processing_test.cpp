@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "effect_fixture.h"
@@ -87,6 +89,66 @@ TEST_F(BlockProcessingTest, TinySamplesAreFlushed) {
     EXPECT_EQ(outLeft[1], -3e-10f) << "below full scale but above the flush threshold";
     EXPECT_EQ(outLeft[2], 0.0f);
     EXPECT_FALSE(std::signbit(outLeft[2]));
+}
+
+std::uint32_t bitsOf(float x) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Zero keeps its sign, infinities and NaN pass, and only magnitudes strictly
+// between 0 and 2^-32 become +0.0 (unity gain and make-up throughout).
+TEST_F(BlockProcessingTest, FlushKeepsSignedZerosAndNonFiniteSamples) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float tiny = 0x1p-32f;
+    const struct {
+        float in, out;
+    } cases[] = {{-0.0f, -0.0f}, {0.0f, 0.0f},       {1e-12f, 0.0f},     {-1e-12f, 0.0f},     {1e-45f, 0.0f},
+                 {-1e-40f, 0.0f}, {3e-10f, 3e-10f},  {-3e-10f, -3e-10f}, {tiny, tiny},        {-tiny, -tiny},
+                 {inf, inf},     {-inf, -inf},       {nan, nan},         {-0.0f, -0.0f},      {0.25f, 0.25f}};
+    const int frames = sizeof cases / sizeof cases[0];
+    start();
+    for (int repeat = 0; repeat < 2; ++repeat) {  // the first block, and one after NaN and infinities
+        std::vector<float> in(frames), outLeft(frames, 7.0f), outRight(frames, 7.0f);
+        for (int i = 0; i < frames; ++i) in[i] = cases[i].in;
+        process(in.data(), in.data(), outLeft.data(), outRight.data(), frames);
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_EQ(bitsOf(outLeft[i]), bitsOf(cases[i].out)) << cases[i].in;
+            EXPECT_EQ(bitsOf(outRight[i]), bitsOf(cases[i].out)) << cases[i].in;
+        }
+    }
+}
+
+// The host's flush-to-zero and denormals-are-zero change no bit even where
+// they could: subnormal and signed-zero inputs, and tiny samples right after
+// and beside a burst near the float limit, whose gain (about 1e-29 with
+// Boost) the stereo link applies to both sides, so that the output products
+// fall below the float range.
+TEST_F(BlockProcessingTest, HostFlushSettingsChangeNoTinyOutput) {
+    const float tinyInputs[] = {-0.0f, 0.0f, 1e-45f, -1e-45f, -1e-40f, 0x1p-32f, -0x1p-32f, -3e-10f, 1e-12f, -5e-9f};
+    Stereo input{std::vector<float>(3000), std::vector<float>(3000)};
+    for (int i = 0; i < 3000; ++i) {
+        const float tiny = tinyInputs[i % 10];
+        const bool loud = (i / 500) % 2 == 1 && i % 500 < 40;
+        input.left[i] = loud ? (i % 2 ? 1e28f : -3e38f) : tiny;
+        input.right[i] = loud ? (i % 4 < 2 ? -0x1p-32f : 0x1p-32f) : -tiny;  // linked to the loud side's gain
+    }
+    auto run = [&](const HostFloatingPointMode& mode) {
+        const HostFloatingPointScope host(mode);
+        request(effMainsChanged, 0, 0);
+        selectProgram(2);
+        start(44100.0f, 256);
+        return render(input, 256);
+    };
+    const Stereo reference = run({FE_TONEAREST, false});
+    for (const HostFloatingPointMode& mode : allHostFloatingPointModes()) {
+        const Stereo output = run(mode);
+        for (int i = 0; i < 3000; ++i) {
+            ASSERT_EQ(bitsOf(output.left[i]), bitsOf(reference.left[i])) << mode.describe() << ", left at " << i;
+            ASSERT_EQ(bitsOf(output.right[i]), bitsOf(reference.right[i])) << mode.describe() << ", right at " << i;
+        }
+    }
 }
 
 TEST_F(BlockProcessingTest, StereoLinkAppliesOneGainToBothChannels) {

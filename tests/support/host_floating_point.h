@@ -38,6 +38,9 @@ class HostFloatingPointScope {
 public:
     explicit HostFloatingPointScope(const HostFloatingPointMode& mode) {
         std::fegetenv(&saved);
+#if defined(DVQ_TEST_HAS_MXCSR)
+        savedMxcsr = _mm_getcsr();
+#endif
         std::fesetround(mode.rounding);
 #if defined(DVQ_TEST_HAS_MXCSR)
         constexpr unsigned kFlushBits = 0x8040;  // flush-to-zero, denormals-are-zero
@@ -45,7 +48,14 @@ public:
 #endif
         expected = controlState();
     }
-    ~HostFloatingPointScope() { std::fesetenv(&saved); }
+    // MinGW's fesetenv leaves the flush bits as they are: MXCSR is put back
+    // by itself, or the later tests would run flushing.
+    ~HostFloatingPointScope() {
+        std::fesetenv(&saved);
+#if defined(DVQ_TEST_HAS_MXCSR)
+        _mm_setcsr(savedMxcsr);
+#endif
+    }
     HostFloatingPointScope(const HostFloatingPointScope&) = delete;
     HostFloatingPointScope& operator=(const HostFloatingPointScope&) = delete;
 
@@ -63,5 +73,8 @@ private:
     }
 
     std::fenv_t saved;
+#if defined(DVQ_TEST_HAS_MXCSR)
+    unsigned savedMxcsr;
+#endif
     std::pair<int, unsigned> expected;
 };

@@ -1,6 +1,8 @@
-// Cost of the gain computer and of a whole host block, in time per frame.
+// Cost of the gain computer, of the sample kernels around it and of a whole
+// host block, in time per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "formats/vst2/dynamics_effect.h"
 #include "engine/fast_gain_computer.h"
 #include "engine/gain_computer.h"
+#include "engine/sample_kernels.h"
 
 namespace {
 
@@ -71,6 +74,60 @@ void computeStereoGainsBench(benchmark::State& state) {
     reportPerFrame(state, frames);
 }
 BENCHMARK(computeStereoGainsBench)->ArgNames({"frames", "boost_gate"})->ArgsProduct({{64, 512, 4096}, {0, 1}});
+
+// The stages around the gain computer, per stereo frame as a block runs
+// them (both channels' input copies, the link, both channels' outputs), for
+// each implementation: 0 plain, 1 SSE2, 2 AVX2 (skipped where missing).
+const dvq::SampleKernels* kernelsNumbered(int number) {
+    return number == 0 ? &dvq::plainKernels() : number == 1 ? &dvq::sse2Kernels() : dvq::avx2Kernels();
+}
+
+struct KernelBlock {
+    explicit KernelBlock(int frames)
+        : left(testSignal(frames, 0.0f)), right(testSignal(frames, 1.0f)), scratchLeft(frames),
+          scratchRight(frames), gainLeft(frames), gainRight(frames), outLeft(frames), outRight(frames) {
+        for (int i = 0; i < frames; ++i) {
+            gainLeft[i] = 0.3f + 0.7f * std::fabs(left[i]);
+            gainRight[i] = 0.3f + 0.7f * std::fabs(right[i]);
+        }
+    }
+    std::vector<float> left, right, scratchLeft, scratchRight, gainLeft, gainRight, outLeft, outRight;
+};
+
+void sampleKernelBench(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    const dvq::SampleKernels* kernels = kernelsNumbered(static_cast<int>(state.range(1)));
+    if (!kernels) {
+        state.SkipWithError("not run by this processor");
+        return;
+    }
+    const int stage = static_cast<int>(state.range(2));
+    KernelBlock b(frames);
+    const std::vector<float> gainLeft = b.gainLeft, gainRight = b.gainRight;
+    for (auto _ : state) {
+        if (stage == 0) {
+            kernels->copyFlushed(b.left.data(), b.scratchLeft.data(), frames);
+            kernels->copyFlushed(b.right.data(), b.scratchRight.data(), frames);
+        } else if (stage == 1) {
+            // Fresh gains each time (the copy costs about 0.1 ns a frame):
+            // linked ones are mostly equal, which would flatter a branch.
+            std::copy(gainLeft.begin(), gainLeft.end(), b.gainLeft.begin());
+            std::copy(gainRight.begin(), gainRight.end(), b.gainRight.begin());
+            kernels->linkGains(b.gainLeft.data(), b.gainRight.data(), frames);
+        } else {
+            dvq::BlockMeters meters;
+            kernels->applyGains(gainLeft.data(), b.left.data(), 1.7, b.outLeft.data(), frames, meters);
+            kernels->applyGains(gainRight.data(), b.right.data(), 1.7, b.outRight.data(), frames, meters);
+            benchmark::DoNotOptimize(meters);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kernels->name);
+    reportPerFrame(state, frames);
+}
+BENCHMARK(sampleKernelBench)
+    ->ArgNames({"frames", "kernels", "stage"})
+    ->ArgsProduct({{64, 512}, {0, 1, 2}, {0, 1, 2}});
 
 // The latency of one sample's carried chain as the recursion is written:
 // three divisions, a square root, the float round trips and the multiplies
