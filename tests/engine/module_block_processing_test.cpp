@@ -124,7 +124,8 @@ TEST_F(BlockProcessingTest, FlushKeepsSignedZerosAndNonFiniteSamples) {
 // they could: subnormal and signed-zero inputs, and tiny samples right after
 // and beside a burst near the float limit, whose gain (about 1e-29 with
 // Boost) the stereo link applies to both sides, so that the output products
-// fall below the float range.
+// fall below the float range. With the gate on ("Hard n Dry"), the same
+// bursts take the curve's target below the float range as well.
 TEST_F(BlockProcessingTest, HostFlushSettingsChangeNoTinyOutput) {
     const float tinyInputs[] = {-0.0f, 0.0f, 1e-45f, -1e-45f, -1e-40f, 0x1p-32f, -0x1p-32f, -3e-10f, 1e-12f, -5e-9f};
     Stereo input{std::vector<float>(3000), std::vector<float>(3000)};
@@ -134,19 +135,23 @@ TEST_F(BlockProcessingTest, HostFlushSettingsChangeNoTinyOutput) {
         input.left[i] = loud ? (i % 2 ? 1e28f : -3e38f) : tiny;
         input.right[i] = loud ? (i % 4 < 2 ? -0x1p-32f : 0x1p-32f) : -tiny;  // linked to the loud side's gain
     }
-    auto run = [&](const HostFloatingPointMode& mode) {
-        const HostFloatingPointScope host(mode);
-        request(effMainsChanged, 0, 0);
-        selectProgram(2);
-        start(44100.0f, 256);
-        return render(input, 256);
-    };
-    const Stereo reference = run({FE_TONEAREST, false});
-    for (const HostFloatingPointMode& mode : allHostFloatingPointModes()) {
-        const Stereo output = run(mode);
-        for (int i = 0; i < 3000; ++i) {
-            ASSERT_EQ(bitsOf(output.left[i]), bitsOf(reference.left[i])) << mode.describe() << ", left at " << i;
-            ASSERT_EQ(bitsOf(output.right[i]), bitsOf(reference.right[i])) << mode.describe() << ", right at " << i;
+    for (const int program : {2, 3}) {
+        auto run = [&](const HostFloatingPointMode& mode) {
+            const HostFloatingPointScope host(mode);
+            request(effMainsChanged, 0, 0);
+            selectProgram(program);
+            start(44100.0f, 256);
+            return render(input, 256);
+        };
+        const Stereo reference = run({FE_TONEAREST, false});
+        for (const HostFloatingPointMode& mode : allHostFloatingPointModes()) {
+            const Stereo output = run(mode);
+            for (int i = 0; i < 3000; ++i) {
+                ASSERT_EQ(bitsOf(output.left[i]), bitsOf(reference.left[i]))
+                    << "program " << program << ", " << mode.describe() << ", left at " << i;
+                ASSERT_EQ(bitsOf(output.right[i]), bitsOf(reference.right[i]))
+                    << "program " << program << ", " << mode.describe() << ", right at " << i;
+            }
         }
     }
 }

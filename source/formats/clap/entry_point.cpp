@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "editor/window_systems/module_instance.h"
-#include "engine/rounding_guard.h"
+#include "engine/arithmetic_guard.h"
 #include "formats/clap/clap_abi.h"
 #include "formats/clap/clap_editor.h"
 #include "formats/clap/clap_effect.h"
@@ -46,7 +46,7 @@ using dvq::ClapEffect;
 // into the given refusal.
 template <typename Result, typename Call>
 Result guarded(Result refusal, Call call) {
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         return call();
     } catch (...) {
@@ -55,7 +55,7 @@ Result guarded(Result refusal, Call call) {
 }
 template <typename Call>
 void guardedVoid(Call call) {
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         call();
     } catch (...) {

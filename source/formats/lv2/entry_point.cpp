@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "engine/rounding_guard.h"
+#include "engine/arithmetic_guard.h"
 #include "formats/lv2/lv2_effect.h"
 
 namespace {
@@ -43,7 +43,7 @@ int announcedMaxBlockLength(const LV2_Feature* const* features) {
 }
 
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         if (!Lv2Effect::acceptsSampleRate(sampleRate)) return nullptr;
         return new Lv2Effect(sampleRate, announcedMaxBlockLength(features));
@@ -57,7 +57,7 @@ Lv2Effect& effect(LV2_Handle instance) { return *static_cast<Lv2Effect*>(instanc
 void connectPort(LV2_Handle instance, uint32_t port, void* data) { effect(instance).connectPort(port, data); }
 
 void activate(LV2_Handle instance) {
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         effect(instance).activate();
     } catch (...) {
@@ -66,7 +66,7 @@ void activate(LV2_Handle instance) {
 }
 
 void run(LV2_Handle instance, uint32_t frames) {
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         effect(instance).run(frames);
     } catch (...) {

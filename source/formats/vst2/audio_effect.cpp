@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "formats/vst2/aeff_editor.h"
-#include "engine/rounding_guard.h"
+#include "engine/arithmetic_guard.h"
 #include "plugin/number_text.h"
 
 using dvq::writeNumberText;
@@ -142,7 +142,7 @@ VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcod
                                                  void* ptr, float opt) {
     AudioEffect* self = effectOf(effect);
     if (!self) return 0;
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     VstIntPtr result = 0;
     try {
         result = self->dispatcher(opcode, index, value, ptr, opt);
@@ -161,7 +161,7 @@ VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcod
 void VSTCALLBACK AudioEffect::processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
     if (!self || !inputs || !outputs) return;
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         self->process(inputs, outputs, frames);
     } catch (...) {
@@ -172,7 +172,7 @@ void VSTCALLBACK AudioEffect::processReplacingEntry(AEffect* effect, float** inp
                                                     VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
     if (!self || !inputs || !outputs) return;
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         self->processReplacing(inputs, outputs, frames);
     } catch (...) {
@@ -183,7 +183,7 @@ void VSTCALLBACK AudioEffect::processDoubleReplacingEntry(AEffect* effect, doubl
                                                           VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
     if (!self || !inputs || !outputs) return;
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         self->processDoubleReplacing(inputs, outputs, frames);
     } catch (...) {
@@ -193,7 +193,7 @@ void VSTCALLBACK AudioEffect::processDoubleReplacingEntry(AEffect* effect, doubl
 void VSTCALLBACK AudioEffect::setParameterEntry(AEffect* effect, VstInt32 index, float value) {
     AudioEffect* self = effectOf(effect);
     if (!self || !self->isParameterIndex(index)) return;
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         self->setParameter(index, value);
     } catch (...) {
@@ -203,7 +203,7 @@ void VSTCALLBACK AudioEffect::setParameterEntry(AEffect* effect, VstInt32 index,
 float VSTCALLBACK AudioEffect::getParameterEntry(AEffect* effect, VstInt32 index) {
     AudioEffect* self = effectOf(effect);
     if (!self || !self->isParameterIndex(index)) return 0.0f;
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         return self->getParameter(index);
     } catch (...) {

@@ -4,7 +4,7 @@
 
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/window_systems/module_instance.h"
-#include "engine/rounding_guard.h"
+#include "engine/arithmetic_guard.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,7 +16,7 @@
 // The new instance's values are mapped under round-to-nearest, as every
 // later request is; nothing thrown leaves for the host.
 DVQ_ENTRY AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
         AudioEffect* effect = dvq::createEffectInstance(audioMaster);

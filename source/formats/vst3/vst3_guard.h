@@ -2,13 +2,13 @@
 // and lets no exception through, answering as a refusal would.
 #pragma once
 
-#include "engine/rounding_guard.h"
+#include "engine/arithmetic_guard.h"
 
 namespace dvq {
 
 template <typename Result, typename Call>
 Result vst3Guarded(Result refusal, Call call) {
-    const RoundToNearestScope rounding;
+    const IeeeArithmeticScope arithmetic;
     try {
         return call();
     } catch (...) {
