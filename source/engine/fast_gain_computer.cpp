@@ -57,6 +57,7 @@ struct State {
 // - a target of 1 has the square root 1, and a gain of 1 divides nothing;
 // - a falling sample zeroes the transient weight, so the detector's other
 //   terms decide nothing and the smoothing is its floor (0 + 1 x floor);
+// - a target at or above the gain is the new gain (see the end);
 // - 2 / p for 1 / q with q = 0.5 p: halving is exact, so both are the
 //   correctly rounded 2 / p;
 template <bool Limit, bool Boost, bool Gate, typename Trace>
@@ -175,10 +176,25 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
     }
     st.smoothing = smoothing;
 
-    double next = trace(kNextGain, gain + smoothing * (t - gain));
-    if (next < tf) next = tf;
-    if (next > 1.0) next = 1.0;
-    st.gain = f32(trace(kLimitedGain, next));
+    // A target at or above the gain, by at most a factor of 2, becomes the
+    // new gain whatever the smoothing, so the gain need not wait for the
+    // transient detector. With gain <= t <= 2 gain, t - gain is exact
+    // (Sterbenz); a smoothing in [0, 1] makes the step at most t - gain, so
+    // gain <= next <= t. Then next < tf gives tf, and tf <= next <= t gives
+    // f32(next) = tf, rounding being monotonic with f32(t) = tf; t <= 1
+    // leaves the upper limit alone. The smoothing is at most 1 when its
+    // floor is at most 1/2, which holds at every rate above 1.8 kHz.
+    if (t >= gain && t <= 2.0 * gain && s.smoothingFloor <= 0.5f) {
+        double next = trace(kNextGain, gain + smoothing * (t - gain));  // for a recorder only
+        if (next < tf) next = tf;
+        trace(kLimitedGain, next);
+        st.gain = tf;
+    } else {
+        double next = trace(kNextGain, gain + smoothing * (t - gain));
+        if (next < tf) next = tf;
+        if (next > 1.0) next = 1.0;
+        st.gain = f32(trace(kLimitedGain, next));
+    }
 }
 
 // A channel whose state no longer changes on silence gives the same gain

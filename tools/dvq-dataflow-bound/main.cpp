@@ -109,6 +109,7 @@ const MixRow kMixRows[] = {
     {"rising at gain 1 (r = tf)", &SampleMix::transientUnitGain},
     {"rising with q > 1 (1 / q)", &SampleMix::transientSteep},
     {"transient weight rising", &SampleMix::transientRise},
+    {"target taken as the gain", &SampleMix::targetTaken},
 };
 const char* const kPathNames[2][kEnvelopeSteps] = {
     {"rising, envelope still", "rising, attack", "rising, release"},
@@ -151,7 +152,7 @@ void printSummary(const std::vector<ProgramResult>& results, bool markdown) {
             std::printf("| %d %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", r.program, r.name.c_str(), r.bound,
                         r.cost.engine, r.cost.engine / r.bound, r.cost.gainComputer, r.cost.gainComputer / r.bound);
         std::printf("\n| program | falling | release | release at gain 1 | above threshold | V = 1 | "
-                    "rising at gain 1 |\n|---|---|---|---|---|---|---|\n");
+                    "rising at gain 1 | target taken |\n|---|---|---|---|---|---|---|---|\n");
         for (const ProgramResult& r : results) {
             // Both channels together.
             auto share = [&](long SampleMix::*count) {
@@ -162,11 +163,12 @@ void printSummary(const std::vector<ProgramResult>& results, bool markdown) {
             for (const ChannelReplay& replay : r.replays)
                 for (int falling = 0; falling < 2; ++falling)
                     release += replay.mix.pathSamples[falling][kEnvelopeRelease];
-            std::printf("| %d %s | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% |\n", r.program,
+            std::printf("| %d %s | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% |\n", r.program,
                         r.name.c_str(), share(&SampleMix::falling),
                         percent(release, r.replays[0].mix.samples + r.replays[1].mix.samples),
                         share(&SampleMix::releaseAtUnitGain), share(&SampleMix::aboveThreshold),
-                        share(&SampleMix::unitTarget), share(&SampleMix::transientUnitGain));
+                        share(&SampleMix::unitTarget), share(&SampleMix::transientUnitGain),
+                        share(&SampleMix::targetTaken));
         }
         return;
     }

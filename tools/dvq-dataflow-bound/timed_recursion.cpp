@@ -160,11 +160,19 @@ SamplePath replaySample(TimedState& st, float sample, const Coefficients& k, Sam
         mix.transientRise += rises;
     }
 
-    // 10-11. New gain; the previous gain is prevGain too.
-    Timed next = gain + st.smoothing * (t - gain);
-    if (next.value < tf.value) next = tf;
-    if (next.value > 1.0) next = 1.0;
-    st.gain = roundedToFloat(next);
+    // 10-11. New gain; the previous gain is prevGain too. A target at or
+    // above the gain, by at most a factor of 2, is the new gain whatever the
+    // smoothing (t - gain is exact, so gain <= next <= t and f32 of either
+    // limit is tf), as long as the smoothing cannot exceed 1 (floor <= 1/2).
+    if (t.value >= gain.value && t.value <= 2.0 * gain.value && s.smoothingFloor <= 0.5f) {
+        st.gain = tf;
+        ++mix.targetTaken;
+    } else {
+        Timed next = gain + st.smoothing * (t - gain);
+        if (next.value < tf.value) next = tf;
+        if (next.value > 1.0) next = 1.0;
+        st.gain = roundedToFloat(next);
+    }
     return {falling, path};
 }
 

@@ -30,6 +30,7 @@ struct SampleMix {
     long transientUnitGain = 0;   // rising sample with gain 1: r = tf, no division
     long transientSteep = 0;      // rising sample with q > 1: m = 1 - 1 / q
     long transientRise = 0;       // the transient weight rose towards c
+    long targetTaken = 0;         // target at or above the gain: the new gain without the smoothing
     // Samples and chain growth (ns) by envelope step, [falling][step].
     long pathSamples[2][kEnvelopeSteps] = {};
     double pathChain[2][kEnvelopeSteps] = {};
