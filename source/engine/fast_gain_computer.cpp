@@ -58,6 +58,7 @@ struct State {
 // - a falling sample zeroes the transient weight, so the detector's other
 //   terms decide nothing and the smoothing is its floor (0 + 1 x floor);
 // - a target at or above the gain is the new gain (see the end);
+// - above the curve's threshold the gate's own target decides nothing;
 // - 2 / p for 1 / q with q = 0.5 p: halving is exact, so both are the
 //   correctly rounded 2 / p;
 template <bool Limit, bool Boost, bool Gate, typename Trace>
@@ -118,12 +119,17 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
     double t, tf;
     if (Gate) {
         const float Kf = f32(K);
-        const double Z = trace(kGateDepth, gateDepth * Kf);
-        const double Y = trace(kGateLevel, lesser(Z * envelope, 1.0));
-        const double a = trace(kGateBase, Y * Z + (1.0 - Z));
-        const double T = f32(trace(kGateTarget, (1.0 - Y) * (a * a * a) + Y * Kf));
         double q = st.gateGain;
-        if (Kf >= 1.0f && q > T)
+        bool closing = false;
+        double T = 0.0;
+        if (Kf >= 1.0f) {  // the gate's own target decides only below the threshold
+            const double Z = trace(kGateDepth, gateDepth * Kf);
+            const double Y = trace(kGateLevel, lesser(Z * envelope, 1.0));
+            const double a = trace(kGateBase, Y * Z + (1.0 - Z));
+            T = f32(trace(kGateTarget, (1.0 - Y) * (a * a * a) + Y * Kf));
+            closing = q > T;
+        }
+        if (closing)
             q = q - (q - T) * s.gateClose;
         else if (q > Kf)
             q = Kf;

@@ -102,11 +102,15 @@ void referenceChannelGain(ChannelDetector& detector, const float* samples, const
         double V = K;
         if (s.gate) {
             const double Kf = f32(K);
-            const double Z = trace(kGateDepth, gateDepth * Kf);
-            const double Y = trace(kGateLevel, lesser(Z * envelope, 1.0));
-            const double a = trace(kGateBase, Y * Z + (1.0 - Z));
-            const double T = f32(trace(kGateTarget, (1.0 - Y) * (a * a * a) + Y * Kf));
             double q = st.gateGain;
+            // The gate's own target T decides something only below the threshold.
+            double T = 0.0;
+            if (Kf >= 1.0) {
+                const double Z = trace(kGateDepth, gateDepth * Kf);
+                const double Y = trace(kGateLevel, lesser(Z * envelope, 1.0));
+                const double a = trace(kGateBase, Y * Z + (1.0 - Z));
+                T = f32(trace(kGateTarget, (1.0 - Y) * (a * a * a) + Y * Kf));
+            }
             if (Kf >= 1.0 && q > T)
                 q = q - (q - T) * s.gateClose;
             else if (q > Kf)
