@@ -54,9 +54,16 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
     // Meters are gathered over the block and merged once: the editor resets
     // them at any time and accepts losing an update.
     const double makeup = controls.makeupGain.load();
+    const bool zeroKeepsItsSign = std::isfinite(makeup) && makeup >= 0.0;
     BlockMeters meters;
     auto apply = [&](const float* gains, const float* scratch, float* output) {
-        k.applyGains(gains, scratch, makeup, output, frames, meters);
+        if (zeroKeepsItsSign && allZero(scratch, frames)) {  // silence, the same bits for less
+            std::copy_n(scratch, frames, output);
+            const float lowest = lowestGain(gains, frames);
+            if (lowest < meters.lowestGain) meters.lowestGain = lowest;
+        } else {
+            k.applyGains(gains, scratch, makeup, output, frames, meters);
+        }
     };
     // When one channel feeds both outputs, the other is still computed and
     // metered if its own output is active, into that output, which the

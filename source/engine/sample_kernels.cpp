@@ -2,6 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "engine/stereo_link.h"
 
 namespace dvq {
@@ -106,6 +110,33 @@ constexpr SampleKernels kPlainKernels{"plain", copyFlushedPlain, linkStereoGains
 constexpr SampleKernels kSse2Kernels{"sse2", copyFlushedSse2, linkGainsSse2, applyGainsSse2};
 
 }  // namespace
+
+bool allZero(const float* samples, int frames) {
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), magnitude);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
+    for (; i < frames; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        if (bits & 0x7FFFFFFFu) return false;
+    }
+    return true;
+}
+
+// The gains are never NaN, so the order of the comparisons cannot matter.
+float lowestGain(const float* gains, int frames) {
+    __m128 lowest = _mm_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) lowest = _mm_min_ps(lowest, _mm_loadu_ps(gains + i));
+    float out[4];
+    _mm_storeu_ps(out, lowest);
+    float result = std::fmin(std::fmin(out[0], out[1]), std::fmin(out[2], out[3]));
+    for (; i < frames; ++i) result = gains[i] < result ? gains[i] : result;
+    return result;
+}
 
 const SampleKernels& plainKernels() { return kPlainKernels; }
 const SampleKernels& sse2Kernels() { return kSse2Kernels; }

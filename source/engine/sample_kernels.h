@@ -69,6 +69,13 @@ struct SampleKernels {
                        BlockMeters& meters);
 };
 
+// Whether every sample is a zero of either sign. A silent channel's output
+// is its scratch buffer itself: a positive gain times a zero times a finite,
+// non-negative make-up is that zero, and it moves no peak meter.
+bool allZero(const float* samples, int frames);
+// The smallest of frames gains, all positive and finite; 1.0 for none.
+float lowestGain(const float* gains, int frames);
+
 const SampleKernels& plainKernels();
 const SampleKernels& sse2Kernels();
 // Null unless the processor and the system run AVX2 code.

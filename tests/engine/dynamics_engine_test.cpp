@@ -176,6 +176,35 @@ TEST_F(EngineTest, TinySampleFlushKeepsZeroSigns) {
     }
 }
 
+// A silent block right after a loud one, while the gains still recover:
+// the outputs are the input's zeros with their signs, as the full product
+// gives them, and the gain meter still takes the block's lowest gain.
+TEST_F(EngineTest, SilentBlockKeepsItsZerosAndMetersItsGains) {
+    request(effSetProgram, 3);
+    request(effMainsChanged, 1);
+    processConstant(0.9f, 2000);
+    const int frames = 333;
+    std::vector<float> left(frames), right(frames), outLeft(frames, 5.0f), outRight(frames, 5.0f);
+    for (int i = 0; i < frames; ++i) left[i] = right[i] = (i % 3 == 0) ? -0.0f : 0.0f;
+    effect->dynamicsEngine().requestMeterReset();
+    process(left, right, outLeft, outRight);
+    auto bits = [](float x) {
+        std::uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    float lowest = 1.0f;
+    for (int channel : {0, 1})
+        for (int i = 0; i < frames; ++i) lowest = std::fmin(lowest, engine().detector(channel).gainVector[i]);
+    ASSERT_LT(lowest, 0.9f) << "the gains are still reduced";
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(bits(outLeft[i]), bits(left[i])) << i;
+        ASSERT_EQ(bits(outRight[i]), bits(right[i])) << i;
+    }
+    EXPECT_EQ(engine().minGain, lowest);
+    EXPECT_EQ(engine().outputPeak, 0.0f);
+}
+
 // The stereo link changes the gain vectors, never a detector's own gain.
 TEST_F(EngineTest, LinkedDetectorsKeepTheirOwnGains) {
     request(effSetProgram, 1);

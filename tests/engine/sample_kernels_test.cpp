@@ -317,6 +317,38 @@ TEST(SampleKernels, HostFlushSettingsChangeNothing) {
     }
 }
 
+// A block is silent only when every sample is a zero, of either sign; one
+// other value anywhere, even a subnormal (which compares equal to zero under
+// denormals-are-zero), or NaN, makes it not.
+TEST(SampleKernels, SilenceIsZerosOfEitherSignOnly) {
+    float subnormal;
+    const std::uint32_t subnormalBits = 1;
+    std::memcpy(&subnormal, &subnormalBits, sizeof subnormal);
+    const float others[] = {subnormal, -subnormal, 1e-20f, -1.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (int frames = 0; frames <= 13; ++frames) {
+        std::vector<float> block(frames);
+        for (int i = 0; i < frames; ++i) block[i] = i % 2 ? -0.0f : 0.0f;
+        EXPECT_TRUE(dvq::allZero(block.data(), frames)) << frames;
+        for (int at = 0; at < frames; ++at)
+            for (const float other : others) {
+                std::vector<float> changed = block;
+                changed[at] = other;
+                const HostFloatingPointScope host({FE_TONEAREST, true});
+                EXPECT_FALSE(dvq::allZero(changed.data(), frames)) << frames << " frames, " << other << " at " << at;
+            }
+    }
+}
+
+TEST(SampleKernels, LowestGainOfAnyLength) {
+    EXPECT_EQ(dvq::lowestGain(nullptr, 0), 1.0f);
+    for (int frames = 1; frames <= 13; ++frames)
+        for (int at = 0; at < frames; ++at) {
+            std::vector<float> gains(frames, 0.75f);
+            gains[at] = 0.125f;
+            EXPECT_EQ(dvq::lowestGain(gains.data(), frames), 0.125f) << frames << " frames, lowest at " << at;
+        }
+}
+
 TEST(SampleKernels, TheProcessorsWidestKernelsAreChosen) {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2");
