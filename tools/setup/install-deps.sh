@@ -14,6 +14,7 @@ packages=(
   qtractor
   clang libclang-rt-14-dev
   wine wine64 wine32:i386 xvfb
+  g++-multilib libxcb1-dev:i386 qemu-user
   ardour
 )
 
