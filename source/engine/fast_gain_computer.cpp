@@ -10,10 +10,8 @@
 namespace dvq {
 namespace {
 
-constexpr double kTiny = 2.3283064365386963e-10;  // 2^-32
-// The detector's level is held below this (some 600 dB above full scale), so
-// that no state field overflows a float however loud the input is.
-constexpr double kMaxLevel = 1e30;
+constexpr double kTiny = kGainTiny;
+constexpr double kMaxLevel = kMaxDetectorLevel;
 
 // The state must stay in registers across the whole recursion.
 #if defined(__GNUC__)
@@ -62,7 +60,7 @@ struct State {
 // - 2 / p for 1 / q with q = 0.5 p: halving is exact, so both are the
 //   correctly rounded 2 / p;
 template <bool Limit, bool Boost, bool Gate, typename Trace>
-DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, double gateDepth, Trace& trace) {
+DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, Trace& trace) {
     const double gain = st.gain;
     const bool noReduction = st.gain == 1.0f;
     const float x = std::isfinite(sample) ? sample : 0.0f;
@@ -123,7 +121,7 @@ DVQ_INLINE void step(State& st, float sample, const GainComputerSettings& s, dou
         bool closing = false;
         double T = 0.0;
         if (Kf >= 1.0f) {  // the gate's own target decides only below the threshold
-            const double Z = trace(kGateDepth, gateDepth * Kf);
+            const double Z = trace(kGateDepth, s.gateDepth * Kf);
             const double Y = trace(kGateLevel, lesser(Z * envelope, 1.0));
             const double a = trace(kGateBase, Y * Z + (1.0 - Z));
             T = f32(trace(kGateTarget, (1.0 - Y) * (a * a * a) + Y * Kf));
@@ -211,14 +209,14 @@ struct Channel {
         : detector(detector), samples(samples), gains(detector.gainVector.get()), st(detector) {}
 
     template <typename Trace>
-    DVQ_INLINE void advance(int i, const GainComputerSettings& s, double gateDepth, Trace& trace) {
+    DVQ_INLINE void advance(int i, const GainComputerSettings& s, Trace& trace) {
         const float x = samples[i];
         const bool silent = x == 0.0f;
         if (silent && settled) {
             trace.repeatSample();
         } else {
             const State before = st;
-            step<Limit, Boost, Gate>(st, x, s, gateDepth, trace);
+            step<Limit, Boost, Gate>(st, x, s, trace);
             trace.endSample();
             settled = silent && st == before;
         }
@@ -249,7 +247,6 @@ inline int silentRun(const float* left, const float* right, int i, int frames) {
 template <bool Limit, bool Boost, bool Gate, typename Trace>
 void runStereo(ChannelDetector& left, ChannelDetector& right, const float* leftSamples, const float* rightSamples,
                const GainComputerSettings& s, int frames, Trace& leftTrace, Trace& rightTrace) {
-    const double gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0));
     Channel<Limit, Boost, Gate> l(left, leftSamples), r(right, rightSamples);
     for (int i = 0; i < frames;) {
         if (l.settled && r.settled) {
@@ -263,8 +260,8 @@ void runStereo(ChannelDetector& left, ChannelDetector& right, const float* leftS
             i += run;
             if (i == frames) break;
         }
-        l.advance(i, s, gateDepth, leftTrace);
-        r.advance(i, s, gateDepth, rightTrace);
+        l.advance(i, s, leftTrace);
+        r.advance(i, s, rightTrace);
         ++i;
     }
     l.st.storeInto(left);
@@ -274,9 +271,8 @@ void runStereo(ChannelDetector& left, ChannelDetector& right, const float* leftS
 template <bool Limit, bool Boost, bool Gate, typename Trace>
 void runMono(ChannelDetector& detector, const float* samples, const GainComputerSettings& s, int frames,
              Trace& trace) {
-    const double gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0));
     Channel<Limit, Boost, Gate> channel(detector, samples);
-    for (int i = 0; i < frames; ++i) channel.advance(i, s, gateDepth, trace);
+    for (int i = 0; i < frames; ++i) channel.advance(i, s, trace);
     channel.st.storeInto(detector);
 }
 

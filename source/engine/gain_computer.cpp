@@ -5,10 +5,8 @@
 namespace dvq {
 namespace {
 
-constexpr double kTiny = 2.3283064365386963e-10;  // 2^-32
-// The detector's level is held below this (some 600 dB above full scale), so
-// that no state field overflows a float however loud the input is.
-constexpr double kMaxLevel = 1e30;
+constexpr double kTiny = kGainTiny;
+constexpr double kMaxLevel = kMaxDetectorLevel;
 
 inline float f32(double value) { return static_cast<float>(value); }
 
@@ -33,6 +31,7 @@ GainComputerSettings::GainComputerSettings(const EngineControls& controls, doubl
     transientRise = f32(0.05 * R);
     transientDecay = f32(1.0 - 0.01 * R);
     smoothingFloor = f32(0.02 * R);
+    gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (drive - 1.0));
 }
 
 void resetDetector(ChannelDetector& detector) {
@@ -53,8 +52,6 @@ void referenceChannelGain(ChannelDetector& detector, const float* samples, const
                           double rateFactor, int frames, Trace& trace) {
     const GainComputerSettings s(controls, rateFactor);
     detector.attackRate = s.attackRate;
-    // The gate's quiet-signal depth depends on drive only.
-    const double gateDepth = 1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0));
 
     ChannelDetector& st = detector;
     for (int i = 0; i < frames; ++i) {
@@ -106,7 +103,7 @@ void referenceChannelGain(ChannelDetector& detector, const float* samples, const
             // The gate's own target T decides something only below the threshold.
             double T = 0.0;
             if (Kf >= 1.0) {
-                const double Z = trace(kGateDepth, gateDepth * Kf);
+                const double Z = trace(kGateDepth, s.gateDepth * Kf);
                 const double Y = trace(kGateLevel, lesser(Z * envelope, 1.0));
                 const double a = trace(kGateBase, Y * Z + (1.0 - Z));
                 T = f32(trace(kGateTarget, (1.0 - Y) * (a * a * a) + Y * Kf));

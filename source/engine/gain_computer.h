@@ -7,6 +7,12 @@
 
 namespace dvq {
 
+// 2^-32: distances, weights and levels at or below it count as none.
+constexpr double kGainTiny = 2.3283064365386963e-10;
+// The detector's level is held below this (some 600 dB above full scale), so
+// that no state field overflows a float however loud the input is.
+constexpr double kMaxDetectorLevel = 1e30;
+
 // The block's coefficients, derived from the mapped controls and the rate
 // factor once per call.
 struct GainComputerSettings {
@@ -15,6 +21,7 @@ struct GainComputerSettings {
     double drive;
     bool limit, boost, gate;
     float attackRate, releaseRate, holdDecay, gateClose, gateOpen, transientRise, transientDecay, smoothingFloor;
+    double gateDepth;  // the gate's quiet-signal depth, (d - 1) / (d + 99) in effect
 };
 
 // Reads the mapped controls once, then processes frames samples (none when

@@ -7,11 +7,6 @@ linux_output=$2
 program=$3
 dll=$4
 output=$5
-source "$(dirname "$0")/../support/wine_loader.sh"
-if [ "$wine32_runs" = 0 ] && pe_is_32bit "$program"; then
-  echo "skipped: this machine's kernel cannot run 32-bit programs"
-  exit 77
-fi
 bash "$(dirname "$0")/../support/run_in_wine.sh" "$state" "$program" "Z:$dll" "Z:$output"
 if cmp "$linux_output" "$output"; then
   echo "identical: $(stat -c %s "$output") bytes"

@@ -8,7 +8,7 @@ shift
 export WINEPREFIX="$state/wineprefix" WINEDEBUG=-all DISPLAY="$(cat "$state/display")"
 source "$(dirname "$0")/wine_loader.sh"
 if [ "$wine32_runs" = 0 ] && pe_is_32bit "$1"; then
-  echo "skipped: this machine's kernel cannot run 32-bit programs, so Wine cannot start $(basename "$1")"
+  echo "skipped: this machine's kernel cannot run 32-bit programs, so Wine cannot start $(basename "$1")" >&2
   exit 77
 fi
 exec "$wine" "$@"

@@ -6,15 +6,12 @@ set -euo pipefail
 state=$1
 bench=$2
 dll=$3
-source "$(dirname "$0")/../support/wine_loader.sh"
-if [ "$wine32_runs" = 0 ] && pe_is_32bit "$bench"; then
-  echo "skipped: this machine's kernel cannot run 32-bit programs"
-  exit 77
-fi
-# Windows programs end their lines with CR LF.
+# Windows programs end their lines with CR LF. 77 (the program cannot start
+# on this machine) ends the test as skipped.
 run() {
   local status=0
   bash "$(dirname "$0")/../support/run_in_wine.sh" "$state" "$bench" "$@" | tr -d '\r' || status=$?
+  [ "$status" -ne 77 ] || exit 77
   [ "$status" -eq 0 ] || { echo "dvq-bench.exe $* exited with $status" >&2; return 1; }
 }
 

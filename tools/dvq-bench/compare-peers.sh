@@ -92,7 +92,7 @@ source tests/support/wine_loader.sh
 export WINEPREFIX="$PWD/build/bench-wine-prefix" WINEDEBUG=-all
 declare -A not_run=()
 for arch in "${archs[@]}"; do
-  if [ "$wine" != wine ] && [ "$arch" = i686 ]; then
+  if [ "$wine32_runs" = 0 ] && [ "$arch" = i686 ]; then
     not_run[$arch]="Wine's 32-bit loader cannot run on this kernel (built without 32-bit support)"
     continue
   fi

@@ -16,6 +16,7 @@
 
 #include "bench_programme.h"
 #include "engine/dynamics_engine.h"
+#include "engine/sample_kernels.h"
 #include "engine_cost.h"
 #include "instruction_latency.h"
 #include "model_check.h"
@@ -57,12 +58,9 @@ bool parseInteger(const char* text, long low, long high, long& value) {
     return *end == 0 && value >= low && value <= high;
 }
 
-// As the engine's block processing gives its detectors the input: magnitudes
-// below 2^-32 become 0.
+// As the engine's block processing gives its detectors the input.
 void flushTinySamples(std::vector<float>& samples) {
-    constexpr float kTiny = 2.3283064365386963e-10f;
-    for (float& x : samples)
-        if (x > -kTiny && x < kTiny) x = 0.0f;
+    for (float& x : samples) x = flushTinySample(x);
 }
 
 double percent(long part, long whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }

@@ -13,8 +13,8 @@
 namespace dvq {
 namespace {
 
-constexpr double kTiny = 2.3283064365386963e-10;  // 2^-32
-constexpr double kMaxLevel = 1e30;
+constexpr double kTiny = kGainTiny;
+constexpr double kMaxLevel = kMaxDetectorLevel;
 
 struct TimedState {
     explicit TimedState(const ChannelDetector& d)
@@ -32,21 +32,13 @@ struct TimedState {
     Timed gateGain, transientWeight, prevLevel, smoothing, gain, holdWeight, envelope;
 };
 
-struct Coefficients {
-    Coefficients(const EngineControls& controls, double rateFactor)
-        : s(controls, rateFactor), gateDepth(1.0 - 1.0 / (1.0 + 0.01 * (s.drive - 1.0))) {}
-    GainComputerSettings s;
-    double gateDepth;
-};
-
 struct SamplePath {
     bool falling;
     EnvelopeStep envelope;
 };
 
 // One sample; counts its steps into mix and returns the way it took.
-SamplePath replaySample(TimedState& st, float sample, const Coefficients& k, SampleMix& mix) {
-    const GainComputerSettings& s = k.s;
+SamplePath replaySample(TimedState& st, float sample, const GainComputerSettings& s, SampleMix& mix) {
     const Timed gain = st.gain;
     const Timed x = std::isfinite(sample) ? sample : 0.0f;
 
@@ -106,7 +98,7 @@ SamplePath replaySample(TimedState& st, float sample, const Coefficients& k, Sam
     Timed V = K;
     if (s.gate) {
         const Timed Kf = roundedToFloat(K);
-        const Timed Z = k.gateDepth * Kf;
+        const Timed Z = s.gateDepth * Kf;
         const Timed Y = lesser(Z * envelope, 1.0);
         const Timed a = Y * Z + (1.0 - Z);
         const Timed T = roundedToFloat((1.0 - Y) * (a * a * a) + Y * Kf);
@@ -181,7 +173,7 @@ SamplePath replaySample(TimedState& st, float sample, const Coefficients& k, Sam
 ChannelReplay replayChannel(const float* samples, int frames, const EngineControls& controls, double rateFactor,
                             const InstructionLatencies& latencies) {
     timedLatencies = latencies;
-    const Coefficients k(controls, rateFactor);
+    const GainComputerSettings s(controls, rateFactor);
     ChannelDetector reset;
     resetDetector(reset);
     TimedState st(reset);
@@ -189,7 +181,7 @@ ChannelReplay replayChannel(const float* samples, int frames, const EngineContro
     replay.gains.resize(frames > 0 ? frames : 0);
     SampleMix& mix = replay.mix;
     for (int i = 0; i < frames; ++i) {
-        const SamplePath path = replaySample(st, samples[i], k, mix);
+        const SamplePath path = replaySample(st, samples[i], s, mix);
         replay.gains[i] = static_cast<float>(st.gain.value);
         // Every sample's state and gain must be computed, so the chain is
         // the latest ready time so far, even where a later state is a constant.
