@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,69 @@ protected:
         for (const auto& entry : fs::directory_iterator(dir))
             if (entry.path().filename().string()[0] == '.') hidden.push_back(entry.path().filename().string());
         return hidden;
+    }
+
+    // Through another format's module (each path given), the same options
+    // give the VST 2.4 module's bits and the same summary of the settings.
+    void expectTheVst2BitsThrough(const std::vector<std::string>& modules) {
+        ASSERT_TRUE(writeAudio(dir / "in.wav", testFile(2, 30000, 4)));
+        ASSERT_TRUE(writeAudio(dir / "mono.wav", testFile(1, 12000, 6)));
+        ASSERT_TRUE(writeAudio(dir / "high.wav", testFile(2, 20000, 8, 96000)));
+        const struct {
+            const char* input;
+            std::string options;
+        } cases[] = {
+            {"in.wav", ""},
+            {"in.wav", "-p 'hard n dry'"},
+            {"in.wav", "-p 4 --block 64"},
+            {"in.wav",
+             "--set Reduction=60% --set Gain=+6dB --set boost=0.99 --set 'Chan Select=0.7' --set 'chan mode=force'"},
+            {"in.wav", "-p 2 -s 6=0 -s 7=1 --block 4093"},
+            {"in.wav", "-p 3 -s 'Comp/Limit=limit' -s 'Stereo link=off' --block 1"},
+            {"mono.wav", "-p 4"},
+            {"high.wav", "-p 1 --block 333 -s 5=on"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.input) + " " + c.options);
+            const Outcome vst = render(std::string(c.input) + " vst.wav " + c.options);
+            ASSERT_EQ(vst.status, 0) << vst.err;
+            const Audio expected = readAudio(dir / "vst.wav");
+            ASSERT_FALSE(expected.samples.empty());
+            for (const std::string& module : modules) {
+                SCOPED_TRACE(module);
+                const Outcome other = render(std::string(c.input) + " other.wav --plugin '" + module + "' " + c.options);
+                ASSERT_EQ(other.status, 0) << other.err;
+                const Audio output = readAudio(dir / "other.wav");
+                EXPECT_EQ(output.channels, expected.channels);
+                EXPECT_EQ(output.rate, expected.rate);
+                EXPECT_EQ(output.samples, expected.samples);
+                EXPECT_EQ(settingsLines(other.out), settingsLines(vst.out));
+                EXPECT_NE(settingsLines(other.out).find("program    "), std::string::npos) << other.out;
+            }
+        }
+    }
+
+    // --list through another format's module lists what the VST 2.4 module does.
+    void expectTheVst2List(const std::string& module) {
+        const Outcome vst = render("--list");
+        const Outcome other = render("--list --plugin '" + module + "'");
+        ASSERT_EQ(vst.status, 0) << vst.err;
+        ASSERT_EQ(other.status, 0) << other.err;
+        auto withoutModuleLine = [](const std::string& text) { return text.substr(text.find('\n')); };
+        EXPECT_EQ(withoutModuleLine(other.out), withoutModuleLine(vst.out));
+    }
+
+    // The summary's lines about the plug-in's settings.
+    static std::string settingsLines(const std::string& summary) {
+        std::istringstream lines(summary);
+        std::string line, kept;
+        for (const char* word : {"program ", "settings ", "note ", "make-up ", "latency ", "side-chain "}) {
+            lines.clear();
+            lines.seekg(0);
+            while (std::getline(lines, line))
+                if (line.rfind(word, 0) == 0) kept += line + "\n";
+        }
+        return kept;
     }
 
     fs::path dir;
