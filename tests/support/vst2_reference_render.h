@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_records.h"
 #include "module_under_test.h"
 #include "plugin/program_bank.h"
 #include "recording_host.h"
@@ -19,6 +20,10 @@
 namespace vst2_reference {
 
 constexpr int kParameters = dvq::kNumParameters;
+using dvq::kBoost;
+using dvq::kChanMode;
+using dvq::kChanSelect;
+using dvq::kCompLimit;
 
 using Values = std::array<float, kParameters>;  // in parameter order
 
@@ -70,10 +75,10 @@ struct Schedule {
     std::uint32_t maxBlock() const { return *std::max_element(blocks.begin(), blocks.end()); }
 };
 
-// How the CLAP instance receives the starting values.
+// How another format's instance receives the starting values.
 enum class StartValues {
-    Flushed,       // params.flush before activation
-    InFirstBlock,  // events at frame 0 of the first block
+    BeforeStart,   // the format's own way before activation (CLAP's params flush, VST 3's setState)
+    InFirstBlock,  // value changes at the first block's first frame
 };
 
 // The VST 2.4 module of this build: starting values set before resume, each

@@ -28,7 +28,6 @@ using namespace vst2_reference;
 
 constexpr const char* kPluginId = "net.gmk-5804-dvq.compressor";
 constexpr int kParameters = 8;
-constexpr int kCompLimit = 2, kBoost = 3, kChanMode = 6, kChanSelect = 7;
 constexpr clap_id kStereoConfig = 0, kMonoConfig = 1;
 
 // The module, loaded once per test program.
@@ -61,7 +60,7 @@ inline void addValues(ClapEventList& events, std::uint32_t time, const Values& v
 // its offset. The mono configuration takes the left channel alone and
 // gives its output port's channels (right stays empty for one channel).
 inline Stereo renderClap(const Stereo& input, const Values& start, const Schedule& schedule,
-                         StartValues how = StartValues::Flushed, clap_id config = kStereoConfig) {
+                         StartValues how = StartValues::BeforeStart, clap_id config = kStereoConfig) {
     ClapHost host;
     ClapInstance instance(clapModule(), host, kPluginId);
     Stereo output;
@@ -74,7 +73,7 @@ inline Stereo renderClap(const Stereo& input, const Values& start, const Schedul
         ADD_FAILURE() << "configuration " << config << " not selected";
         return output;
     }
-    if (how == StartValues::Flushed) {
+    if (how == StartValues::BeforeStart) {
         ClapEventList events;
         addValues(events, 0, start);
         instance.flush(events);

@@ -1,129 +1,31 @@
 // The CLAP module's sound against the VST 2.4 module of the same build,
-// bit for bit: every factory program at both rates and odd block lengths,
-// the forced channel choices, values changed by events inside blocks, and
-// the mono port configuration against a mono track's VST 2.4 case.
+// bit for bit, in the cases every format is rendered in; values change by
+// events, and the mono port configuration is compared with a mono track.
 #include "clap_fixture.h"
+#include "format_render_cases.h"
 
 namespace clap_test {
 namespace {
 
-const std::vector<std::uint32_t> kOddBlocks = {1, 7, 333, 5000, 64, 4093};
-
-void expectSameBits(const Stereo& clap, const Stereo& vst) {
-    EXPECT_EQ(firstDifference(clap.left, vst.left), -1) << "left";
-    EXPECT_EQ(firstDifference(clap.right, vst.right), -1) << "right";
+Stereo render(const Stereo& input, const Values& start, const Schedule& schedule, StartValues how, bool mono) {
+    return renderClap(input, start, schedule, how, mono ? kMonoConfig : kStereoConfig);
 }
 
 TEST(ClapRender, EveryProgramAtBothRatesAndOddBlocksGivesTheVst2Bits) {
-    for (double rate : {44100.0, 96000.0}) {
-        const Stereo input = hotSignal(24000, static_cast<std::uint32_t>(rate) / 100);
-        Schedule schedule;
-        schedule.rate = rate;
-        schedule.blocks = kOddBlocks;
-        for (int program = 0; program < dvq::kNumPrograms; ++program) {
-            SCOPED_TRACE("rate " + std::to_string(static_cast<int>(rate)) + ", program " + std::to_string(program));
-            const Stereo expected = renderVst(input, programValues(program), schedule);
-            // Programs 0 and 3 both ways; the others one way each, in turn.
-            const bool both = program == 0 || program == 3;
-            if (both || program % 2 == 0)
-                expectSameBits(renderClap(input, programValues(program), schedule, StartValues::Flushed), expected);
-            if (both || program % 2 == 1)
-                expectSameBits(renderClap(input, programValues(program), schedule, StartValues::InFirstBlock), expected);
-        }
-    }
+    expectEveryProgramAtBothRatesAndOddBlocks(render);
 }
 
-// "Chan Mode" Force with each "Chan Select", set before processing starts
-// either way: the first block's events count as values set before resume.
-TEST(ClapRender, ForcedChannelsGiveTheVst2BitsOfValuesSetBeforeResume) {
-    const Stereo input = hotSignal(20000, 41);
-    Schedule schedule;
-    schedule.blocks = {333, 7, 5000};
-    const struct {
-        const char* name;
-        float select;
-        bool leftOnly, rightOnly;
-    } cases[] = {{"Stereo", 0.0f, false, false}, {"Left", 0.5f, true, false}, {"Right", 1.0f, false, true}};
-    for (const auto& c : cases) {
-        for (int program : {2, 4}) {
-            SCOPED_TRACE(std::string("Force ") + c.name + ", program " + std::to_string(program));
-            Values values = programValues(program);
-            values[kChanMode] = 0.0f;
-            values[kChanSelect] = c.select;
-            const Stereo expected = renderVst(input, values, schedule);
-            if (c.leftOnly || c.rightOnly) {
-                ASSERT_EQ(firstDifference(expected.left, expected.right), -1) << "one channel feeds both";
-            }
-            for (StartValues how : {StartValues::Flushed, StartValues::InFirstBlock})
-                expectSameBits(renderClap(input, values, schedule, how), expected);
-        }
-    }
-}
+TEST(ClapRender, ForcedChannelsGiveTheVst2BitsOfValuesSetBeforeResume) { expectForcedChannelsAsSetBeforeResume(render); }
 
-// Values changed by events at offsets inside blocks: the VST 2.4 module
-// gets setParameter between two blocks cut at the same frames. Changes at
-// the first frame of a block, several at one frame, switches and the
-// channel values (which wait for the next start there too).
 TEST(ClapRender, EventsInsideBlocksGiveTheVst2BitsOfBlocksCutThere) {
-    const Stereo input = hotSignal(30000, 5);
-    const Values four = programValues(4);
-    std::vector<Change> changes = {
-        {1, 0, 0.3f},       {700, 0, 0.8f},      {700, 1, 0.4f},     {1333, kBoost, 1.0f}, {2500, kCompLimit, 1.0f},
-        {5001, 0, 0.1f},    {5340, 4, 0.0f},     {9001, 5, 1.0f},    {12000, kChanMode, 0.0f},
-        {12000, kChanSelect, 1.0f}, {15517, kCompLimit, 0.0f}, {20000, 1, 0.0f}, {29999, 0, 1.0f},
-    };
-    // Then a whole program at one frame, every value an event.
-    for (int i = 0; i < kParameters; ++i) changes.push_back({17017, i, four[i]});
-    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
-    for (const std::vector<std::uint32_t>& blocks :
-         {std::vector<std::uint32_t>{5000}, std::vector<std::uint32_t>{333, 7}, kOddBlocks}) {
-        SCOPED_TRACE("first block of " + std::to_string(blocks[0]));
-        Schedule schedule;
-        schedule.blocks = blocks;
-        schedule.changes = changes;
-        const Stereo expected = renderVst(input, programValues(1), schedule);
-        Schedule unchanged = schedule;
-        unchanged.changes.clear();
-        ASSERT_NE(firstDifference(expected.left, renderVst(input, programValues(1), unchanged).left), -1);
-        expectSameBits(renderClap(input, programValues(1), schedule), expected);
-    }
+    expectChangesInsideBlocksAsBlocksCutThere(render, StartValues::BeforeStart);
 }
 
-// A value event at frame 0 of a block is setParameter between blocks.
 TEST(ClapRender, AnEventAtABlocksStartIsAChangeBetweenBlocks) {
-    const Stereo input = hotSignal(8192, 17);
-    Schedule schedule;
-    schedule.blocks = {512};
-    for (const auto& [from, to] : {std::pair<int, int>{0, 4}, {4, 1}, {3, 2}}) {
-        SCOPED_TRACE("program " + std::to_string(from) + " to " + std::to_string(to));
-        schedule.changes.clear();
-        for (int i = 0; i < kParameters; ++i) schedule.changes.push_back({1024, i, programValues(to)[i]});
-        expectSameBits(renderClap(input, programValues(from), schedule), renderVst(input, programValues(from), schedule));
-    }
+    expectAChangeAtABlocksStartAsBetweenBlocks(render, StartValues::BeforeStart);
 }
 
-// The mono configuration analyses its one channel once, as the VST 2.4
-// module with only its first input connected does ("Auto").
-TEST(ClapRender, MonoConfigurationGivesTheVst2MonoTrackBits) {
-    for (double rate : {44100.0, 96000.0}) {
-        const Stereo input = hotSignal(20000, 23);
-        Schedule schedule;
-        schedule.rate = rate;
-        schedule.blocks = kOddBlocks;
-        for (int program : {0, 2, 3, 4}) {
-            SCOPED_TRACE("rate " + std::to_string(static_cast<int>(rate)) + ", program " + std::to_string(program));
-            const Stereo expected = renderVst(input, programValues(program), schedule, true);
-            ASSERT_EQ(firstDifference(expected.left, expected.right), -1) << "the mono case sends one channel to both";
-            for (StartValues how : {StartValues::Flushed, StartValues::InFirstBlock}) {
-                const Stereo mono = renderClap(input, programValues(program), schedule, how, kMonoConfig);
-                EXPECT_EQ(firstDifference(mono.left, expected.left), -1);
-                if (!mono.right.empty()) {
-                    EXPECT_EQ(firstDifference(mono.right, expected.right), -1);
-                }
-            }
-        }
-    }
-}
+TEST(ClapRender, MonoConfigurationGivesTheVst2MonoTrackBits) { expectMonoAsAMonoTrack(render, false); }
 
 }  // namespace
 }  // namespace clap_test

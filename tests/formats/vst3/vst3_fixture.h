@@ -21,7 +21,6 @@ namespace vst3_test {
 using namespace vst2_reference;
 using namespace vst3;
 
-constexpr int kCompLimit = 2, kBoost = 3, kChanMode = 6, kChanSelect = 7;
 constexpr ParamID kProgramParam = 8;
 constexpr ParamID kMeterIds[] = {100, 101, 102};
 
@@ -72,12 +71,6 @@ inline std::string stateWith(const Values& values) {
     return bytes;
 }
 
-// How the instance receives the starting values.
-enum class StartValues {
-    FromState,     // the processor's setState before activation
-    InFirstBlock,  // parameter changes at offset 0 of the first block
-};
-
 // The VST 3 module in the blocks of the schedule, each change a point at its
 // offset. The mono arrangement takes the left channel alone and gives one
 // output channel (right stays empty).
@@ -94,7 +87,7 @@ inline Stereo renderVst3(const Stereo& input, const Values& start, const Schedul
         ADD_FAILURE() << "the mono arrangement was refused";
         return output;
     }
-    if (how == StartValues::FromState && instance.loadComponentState(stateWith(start)) != kResultOk) {
+    if (how == StartValues::BeforeStart && instance.loadComponentState(stateWith(start)) != kResultOk) {
         ADD_FAILURE() << "the state was refused";
         return output;
     }
