@@ -27,14 +27,14 @@ ExternalProject_Add(linux-i686
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-linux-i686.cmake
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DBUILD_TESTING=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build . --target dvq_module dvq-bitcheck
+  BUILD_COMMAND ${CMAKE_COMMAND} --build . --target dvq_vst2_module dvq-bitcheck
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${dir}/source/Gmk-5804-DVQ.so ${dir}/tools/dvq-bitcheck/dvq-bitcheck)
 if(BUILD_TESTING)
   add_test(NAME linux_i686_bit_exact
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/check_i686_bit_exact.sh
-            $<TARGET_FILE:dvq-bitcheck> $<TARGET_FILE:dvq_module>
+            $<TARGET_FILE:dvq-bitcheck> $<TARGET_FILE:dvq_vst2_module>
             ${dir}/tools/dvq-bitcheck/dvq-bitcheck ${dir}/source/Gmk-5804-DVQ.so ${dir})
   set_tests_properties(linux_i686_bit_exact PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -40,7 +40,7 @@ if(DVQ_WINE_TESTS)
     RESOURCE_LOCK display)
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK display)
   add_test(NAME linux_bit_check_output
-    COMMAND dvq-bitcheck $<TARGET_FILE:dvq_module> ${CMAKE_BINARY_DIR}/bitcheck-linux.raw)
+    COMMAND dvq-bitcheck $<TARGET_FILE:dvq_vst2_module> ${CMAKE_BINARY_DIR}/bitcheck-linux.raw)
   set_tests_properties(linux_bit_check_output PROPERTIES FIXTURES_SETUP linux_bits)
 endif()
 

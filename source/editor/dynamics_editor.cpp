@@ -3,10 +3,9 @@
 #include <mutex>
 
 #include "editor/panel_graphics.h"
+#include "engine/meter_scale.h"
 
 namespace dvq {
-
-const float DynamicsEditor::EditorDefaults[8] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
 
 namespace {
 
@@ -19,10 +18,11 @@ int openEditors = 0;  // editor windows open in the process
 
 }  // namespace
 
-DynamicsEditor::DynamicsEditor(EditorController& controller) : plugin(controller) {
-    for (int i = 0; i < 8; ++i) plugin.setValue(i, EditorDefaults[i]);
-    plugin.applyValues();
-}
+// The meters' scale is the engine's; a panel in a module without one (a UI
+// of its own) holds it too.
+DynamicsEditor::DynamicsEditor(EditorController& controller) : plugin(controller) { MeterScale::acquire(); }
+
+DynamicsEditor::~DynamicsEditor() { MeterScale::release(); }
 
 int DynamicsEditor::openEditorCount() {
     std::lock_guard<std::mutex> lock(editorsMutex);

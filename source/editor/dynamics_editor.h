@@ -32,8 +32,9 @@ public:
 
     enum Mode : std::uint8_t { kIdle = 0, kDragging = 1, kSplash = 100 };
 
-    // Writes the panel's default values through the controller.
+    // Writes nothing: the panel shows the controller's values as they are.
     explicit DynamicsEditor(EditorController& controller);
+    ~DynamicsEditor();
     DynamicsEditor(const DynamicsEditor&) = delete;
     DynamicsEditor& operator=(const DynamicsEditor&) = delete;
 
@@ -73,8 +74,6 @@ public:
     SurfaceHandle backBuffer() const { return backDC; }
     Mode interactionMode() const { return static_cast<Mode>(mode); }
 
-    // The panel's values before any program is applied.
-    static const float EditorDefaults[8];
     // Level (linear) to meter position 0..188.
     static int meterPosition(float level);
     // Editor windows open in the process.

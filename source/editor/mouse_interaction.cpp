@@ -24,7 +24,7 @@ void DynamicsEditor::commitValue(int parameter, float value) {
     }
     // Not the host's thread: the panel and the sound follow now, the host
     // hears of it at its next idle.
-    requestRedraw(ParameterRedrawBits[parameter]);
+    requestRedraw(parameterRedrawBit(parameter));
     plugin.applyValues();
     unreported.fetch_or(1u << parameter, std::memory_order_release);
 }

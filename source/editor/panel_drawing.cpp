@@ -58,7 +58,7 @@ void DynamicsEditor::drawFrame(SurfaceHandle windowDC, std::uint32_t requests) {
 void DynamicsEditor::drawKnobs(SurfaceHandle windowDC, std::uint32_t requests) {
     WindowSystem& ws = windowSystem();
     for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k) {
-        if (!asks(requests, kRedrawFull | ParameterRedrawBits[k->parameter])) continue;
+        if (!asks(requests, kRedrawFull | parameterRedrawBit(k->parameter))) continue;
         // Host values outside 0..1 are shown at the nearest end.
         double value = plugin.value(k->parameter);
         if (!(value >= 0.0)) value = 0.0;
@@ -76,7 +76,7 @@ void DynamicsEditor::drawKnobs(SurfaceHandle windowDC, std::uint32_t requests) {
 void DynamicsEditor::drawSwitches(SurfaceHandle windowDC, std::uint32_t requests) {
     WindowSystem& ws = windowSystem();
     for (const SwitchLayout* s = SwitchLayouts; s->x != -1; ++s) {
-        if (!asks(requests, kRedrawFull | ParameterRedrawBits[s->parameter])) continue;
+        if (!asks(requests, kRedrawFull | parameterRedrawBit(s->parameter))) continue;
         // Only a value that truncates to 1 is on; anything else shows off.
         const int state = std::trunc(plugin.value(s->parameter)) == 1.0f ? 1 : 0;
         const int frame = state ^ s->invert;

@@ -10,7 +10,7 @@ constexpr std::uint32_t kRedrawFull = 1u;     // redraw the whole panel
 constexpr std::uint32_t kRedrawCopyAll = 2u;  // copy the whole back buffer to the window
 constexpr std::uint32_t kRedrawEverything = 0xFFFFFFFFu;
 
-// Parameter i owns bit i + 2.
-constexpr std::uint32_t ParameterRedrawBits[8] = {4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u};
+// Parameter i owns bit i + 2 (the table has room for them all).
+constexpr std::uint32_t parameterRedrawBit(int parameter) { return 4u << parameter; }
 
 }  // namespace dvq

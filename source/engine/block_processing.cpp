@@ -48,7 +48,7 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
         computeMonoGains(detectors[1], scratchRight, controls, sampleRateFactor, frames);
     const float* gainLeft = detectors[0].gainVector.get();
     const float* gainRight = detectors[1].gainVector.get();
-    if (std::trunc(controls.params[kStereoLink].load()) == 1.0f && leftIn == rightIn)
+    if (std::trunc(controls.params[kStereoLinkInput].load()) == 1.0f && leftIn == rightIn)
         k.linkGains(detectors[0].gainVector.get(), detectors[1].gainVector.get(), frames);
 
     // Meters are gathered over the block and merged once: the editor resets

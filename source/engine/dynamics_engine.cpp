@@ -77,8 +77,8 @@ void DynamicsEngine::resume(const ChannelLayout& channels, int frames) {
 
 // Relaxed words: a reader may, for one frame, see the counters agree before
 // it sees the reset words themselves; a meter then shows one stale frame.
-MeterReadings DynamicsEngine::meterReadings() const {
-    MeterReadings readings;
+EngineMeterReadings DynamicsEngine::meterReadings() const {
+    EngineMeterReadings readings;
     if (meterResetsAsked.load() != meterResetsDone.load()) return readings;
     readings.minGain = minGain;
     readings.outputPeak = outputPeak;

@@ -67,7 +67,7 @@ public:
     // performs it at its next block, so that only the audio thread and the
     // lifecycle requests write the meter words. Until then the readings are
     // those of a fresh reset.
-    MeterReadings meterReadings() const;
+    EngineMeterReadings meterReadings() const;
     void requestMeterReset() { meterResetsAsked = meterResetsAsked.load() + 1; }
     // On the audio thread, at the start of a block: the reset asked for, if any.
     void performRequestedMeterReset();

@@ -8,21 +8,23 @@
 
 namespace dvq {
 
-enum Parameter : int {
-    kReduction = 0,
-    kGain,
-    kCompLimit,
-    kBoost,
-    kStereoLink,
-    kNoiseGate,
-    kChanMode,
-    kChanSelect,
-    kNumParameters
+// The engine's inputs, one normalized value each, in the order the plug-in's
+// parameter table lists its parameters.
+enum EngineInput : int {
+    kReductionInput = 0,
+    kGainInput,
+    kCompLimitInput,
+    kBoostInput,
+    kStereoLinkInput,
+    kNoiseGateInput,
+    kChanModeInput,
+    kChanSelectInput,
+    kEngineInputCount
 };
 
 struct EngineControls {
     // Normalized 0..1 values, stored exactly as given (never clamped).
-    SharedFloat params[kNumParameters];
+    SharedFloat params[kEngineInputCount];
 
     // Working copies of the block's inputs; allocated by the buffer operations.
     std::unique_ptr<float[]> scratchLeft;

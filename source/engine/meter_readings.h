@@ -5,7 +5,7 @@
 
 namespace dvq {
 
-struct MeterReadings {
+struct EngineMeterReadings {
     float minGain = 1.0f;     // smallest gain applied
     float outputPeak = 0.0f;  // largest output magnitude
     // 10 after a block that clipped, 0 after a resume, -1 when neither: the

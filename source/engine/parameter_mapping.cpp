@@ -27,8 +27,8 @@ double withinRange(double value) { return value > 1.0 ? 1.0 : (value >= 0.0 ? va
 // Every formula is evaluated in double from the float parameters and rounded
 // once, when it is stored.
 void DynamicsEngine::mapParameters() {
-    const double r = controls.params[kReduction];
-    const double g = controls.params[kGain];
+    const double r = controls.params[kReductionInput];
+    const double g = controls.params[kGainInput];
 
     const float drive = driveFor(r);
     controls.drive = std::isfinite(drive) ? drive : driveFor(withinRange(r));
@@ -36,9 +36,9 @@ void DynamicsEngine::mapParameters() {
     controls.makeupGain = std::fabs(makeup) <= makeupFor(1.0) ? makeup : makeupFor(withinRange(g));
 
     // Switches are their values truncated toward zero; only 1 means on.
-    controls.limitSwitch = std::trunc(controls.params[kCompLimit].load());
-    controls.boostSwitch = std::trunc(controls.params[kBoost].load());
-    controls.gateSwitch = std::trunc(controls.params[kNoiseGate].load());
+    controls.limitSwitch = std::trunc(controls.params[kCompLimitInput].load());
+    controls.boostSwitch = std::trunc(controls.params[kBoostInput].load());
+    controls.gateSwitch = std::trunc(controls.params[kNoiseGateInput].load());
 }
 
 }  // namespace dvq

@@ -3,7 +3,7 @@
 // own rules for when and on which thread the host is told of a change.
 #pragma once
 
-#include "engine/meter_readings.h"
+#include "plugin/meter_readings.h"
 
 namespace dvq {
 

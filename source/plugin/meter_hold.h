@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/meter_readings.h"
+#include "plugin/meter_readings.h"
 
 namespace dvq {
 

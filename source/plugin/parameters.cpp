@@ -13,22 +13,7 @@ namespace dvq {
 
 namespace {
 
-const char* const kOnOffReadings[] = {"Off", "On"};
-const char* const kCompLimitReadings[] = {"Comp", "Limit"};
-const char* const kChanModeReadings[] = {"Force", "Auto"};
-const char* const kChanSelectReadings[] = {"Stereo", "Left", "Right"};
-
-// Defaults are factory program 0's values.
-const ParameterInfo ParameterTable[kNumParameters] = {
-    {kReduction, "reduction", "Reduction", "Reduct", 0.0f, ParameterKind::Continuous, nullptr, 0, "%"},
-    {kGain, "gain", "Gain", "Gain", 0.0f, ParameterKind::Continuous, nullptr, 0, "%"},
-    {kCompLimit, "comp_limit", "Comp/Limit", "CompLim", 0.0f, ParameterKind::Enumeration, kCompLimitReadings, 2, ""},
-    {kBoost, "boost", "Boost", "Boost", 0.0f, ParameterKind::Toggle, kOnOffReadings, 2, ""},
-    {kStereoLink, "stereo_link", "Stereo link", "S-Link", 1.0f, ParameterKind::Toggle, kOnOffReadings, 2, ""},
-    {kNoiseGate, "noise_gate", "Noise gate", "N-Gate", 0.0f, ParameterKind::Toggle, kOnOffReadings, 2, ""},
-    {kChanMode, "chan_mode", "Chan Mode", "ChMode", 1.0f, ParameterKind::Enumeration, kChanModeReadings, 2, ""},
-    {kChanSelect, "chan_select", "Chan Select", "ChSelect", 0.0f, ParameterKind::Enumeration, kChanSelectReadings, 3, ""},
-};
+namespace readings = parameter_readings;
 
 void writeText(char* text, const char* value) { std::memcpy(text, value, std::strlen(value) + 1); }
 
@@ -54,8 +39,6 @@ std::string trimmed(const char* text) {
 
 }  // namespace
 
-const ParameterInfo& parameterInfo(int index) { return ParameterTable[index]; }
-
 float readingValue(const ParameterInfo& info, int reading) {
     return info.readingCount > 1 ? static_cast<float>(reading) / static_cast<float>(info.readingCount - 1) : 0.0f;
 }
@@ -72,21 +55,21 @@ void writeDisplayText(int index, float value, char* text) {
         case kBoost:
         case kStereoLink:
         case kNoiseGate:
-            if (reading(value) == 0.0f) writeText(text, kOnOffReadings[0]);
-            if (reading(value) == 1.0f) writeText(text, kOnOffReadings[1]);
+            if (reading(value) == 0.0f) writeText(text, readings::kOnOff[0]);
+            if (reading(value) == 1.0f) writeText(text, readings::kOnOff[1]);
             break;
         case kCompLimit:  // anything but exactly limit reads as the compressor
-            writeText(text, kCompLimitReadings[reading(value) == 1.0f ? 1 : 0]);
+            writeText(text, readings::kCompLimit[reading(value) == 1.0f ? 1 : 0]);
             break;
         case kChanMode:
-            if (reading(value) == 0.0f) writeText(text, kChanModeReadings[0]);
-            if (reading(value) == 1.0f) writeText(text, kChanModeReadings[1]);
+            if (reading(value) == 0.0f) writeText(text, readings::kChanMode[0]);
+            if (reading(value) == 1.0f) writeText(text, readings::kChanMode[1]);
             break;
         case kChanSelect: {
             const float select = reading(2.0f * value);
-            if (select == 0.0f) writeText(text, kChanSelectReadings[0]);
-            if (select == 1.0f) writeText(text, kChanSelectReadings[1]);
-            if (select == 2.0f) writeText(text, kChanSelectReadings[2]);
+            if (select == 0.0f) writeText(text, readings::kChanSelect[0]);
+            if (select == 1.0f) writeText(text, readings::kChanSelect[1]);
+            if (select == 2.0f) writeText(text, readings::kChanSelect[2]);
             break;
         }
         default:
@@ -96,7 +79,7 @@ void writeDisplayText(int index, float value, char* text) {
 
 bool parseDisplayText(int index, const char* text, float& value) {
     if (!text || index < 0 || index >= kNumParameters) return false;
-    const ParameterInfo& info = ParameterTable[index];
+    const ParameterInfo& info = kParameterTable[index];
     const std::string word = trimmed(text);
     if (info.kind == ParameterKind::Continuous) {
         // The classic locale: a host's own locale must not change what "12.5" means.

@@ -47,12 +47,4 @@ std::string listedFactoryProgramName(int program) {
     return listedProgramName(name);
 }
 
-ProgramSlot::ProgramSlot() { rename("-- error --"); }
-
-void ProgramSlot::rename(const char* newName) {
-    std::size_t length = strnlen(newName, kProgramNameCapacity - 1);
-    std::memcpy(name, newName, length);
-    name[length] = 0;
-}
-
 }  // namespace dvq

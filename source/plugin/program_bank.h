@@ -1,28 +1,16 @@
-// The program bank: one record per program and the factory contents every
-// new instance starts with.
+// The program bank's factory contents every new instance starts with, and
+// the names as programs hold and hosts list them.
 #pragma once
 
 #include <string>
 
-#include "engine/engine_records.h"
-#include "engine/relaxed_word.h"
+#include "plugin/parameters.h"
 
 namespace dvq {
 
 constexpr int kNumPrograms = 10;
 constexpr int kProgramNameCapacity = 24;  // 23 characters and the terminator
 constexpr int kFactoryNameWidth = 23;     // space-filled; the spaces are part of the name
-
-struct ProgramSlot {
-    ProgramSlot();
-
-    // Stores name, cut to 23 characters so the record is never overrun.
-    void rename(const char* newName);
-
-    // Edited by whichever thread sets a parameter: the host's or the editor's.
-    SharedFloat values[kNumParameters];
-    char name[kProgramNameCapacity];
-};
 
 // Ten names of 23 characters each, back to back without terminators.
 extern const char FactoryProgramNames[];

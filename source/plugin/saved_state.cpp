@@ -25,7 +25,8 @@ void encodeSavedState(const SavedState& state, std::uint8_t (&bytes)[kSavedState
     at += sizeof kTag;
     putWord(at, kSavedStateVersion);
     putWord(at, static_cast<std::uint32_t>(state.program));
-    for (float value : state.values) {
+    for (int i = 0; i < parametersInVersion(static_cast<int>(kSavedStateVersion)); ++i) {
+        const float value = state.values[i];
         std::uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
         putWord(at, bits);
@@ -37,13 +38,16 @@ void encodeSavedState(const SavedState& state, std::uint8_t (&bytes)[kSavedState
 }
 
 bool decodeSavedState(const std::uint8_t* bytes, std::size_t size, SavedState& state) {
-    if (!bytes || size != kSavedStateBytes || std::memcmp(bytes, kTag, sizeof kTag) != 0) return false;
+    if (!bytes || size < kSavedStateTagBytes + 4 || std::memcmp(bytes, kTag, sizeof kTag) != 0) return false;
     const std::uint8_t* at = bytes + sizeof kTag;
-    if (takeWord(at) != kSavedStateVersion) return false;
+    const std::uint32_t version = takeWord(at);
+    if (version < 1 || version > kSavedStateVersion || size != savedStateBytes(static_cast<int>(version))) return false;
     SavedState read{};
+    for (int i = 0; i < kNumParameters; ++i) read.values[i] = parameterInfo(i).defaultValue;
     read.program = static_cast<std::int32_t>(takeWord(at));
     if (read.program < 0 || read.program >= kNumPrograms) return false;
-    for (float& value : read.values) {
+    for (int i = 0; i < parametersInVersion(static_cast<int>(version)); ++i) {
+        float& value = read.values[i];
         const std::uint32_t bits = takeWord(at);
         std::memcpy(&value, &bits, sizeof value);
         if (!(value >= 0.0f && value <= 1.0f)) return false;  // NaN included

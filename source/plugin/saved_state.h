@@ -1,14 +1,17 @@
 // An instance's saved state, the same in every format that saves one: the
-// eight values, the current program and the program names, behind a tag and
-// a version, as one fixed-size record of little-endian words. Anything else (shorter, longer, another tag or
-// version, a value outside 0..1, a name without its terminator) is refused
-// whole.
+// values, the current program and the program names, behind a tag and a
+// version, as one record of little-endian words. Each version carries the
+// values of the parameters the table gives that version or an earlier one,
+// in table order; a record of an older version loads with the later
+// parameters at their defaults. Anything else (another size for its
+// version, another tag, an unknown version, a value outside 0..1, a name
+// without its terminator) is refused whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/engine_records.h"
+#include "plugin/parameters.h"
 #include "plugin/program_bank.h"
 
 namespace dvq {
@@ -20,9 +23,16 @@ struct SavedState {
 };
 
 constexpr std::size_t kSavedStateTagBytes = 8;
-constexpr std::uint32_t kSavedStateVersion = 1;
-constexpr std::size_t kSavedStateBytes =
-    kSavedStateTagBytes + 4 + 4 + 4 * kNumParameters + kNumPrograms * kProgramNameCapacity;
+constexpr std::uint32_t kSavedStateVersion = static_cast<std::uint32_t>(latestParameterVersion());
+
+constexpr std::size_t savedStateBytes(int version) {
+    return kSavedStateTagBytes + 4 + 4 + 4 * static_cast<std::size_t>(parametersInVersion(version)) +
+           kNumPrograms * kProgramNameCapacity;
+}
+// The record this build writes.
+constexpr std::size_t kSavedStateBytes = savedStateBytes(static_cast<int>(kSavedStateVersion));
+// The first version's record, which every later build reads.
+static_assert(savedStateBytes(1) == 288, "the version 1 record stays as it was written");
 
 void encodeSavedState(const SavedState& state, std::uint8_t (&bytes)[kSavedStateBytes]);
 bool decodeSavedState(const std::uint8_t* bytes, std::size_t size, SavedState& state);

@@ -204,7 +204,7 @@ TEST_F(EditorHostCallTest, OwnThreadBackendReportsAtIdle) {
     panel->idle();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], std::make_pair(VstInt32(0), 0.1f));
-    EXPECT_EQ(own->program(0).values[0], 0.1f) << "the program learns it with the host";
+    EXPECT_EQ(own->pluginInstance().programValue(0, 0), 0.1f) << "the program learns it with the host";
     panel->idle();
     EXPECT_EQ(reports.size(), 1u) << "reported once";
 

@@ -38,7 +38,7 @@ TEST_F(MouseTest, DraggingUpFortyPixelsAddsATenth) {
     ASSERT_FALSE(automations().empty());
     EXPECT_EQ(automations().back().index, 0);
     EXPECT_EQ(automations().back().opt, value(0)) << "the host hears every step";
-    EXPECT_EQ(effect->program(0).values[0], value(0));
+    EXPECT_EQ(effect->pluginInstance().programValue(0, 0), value(0));
     EXPECT_NEAR(engine().engineControls().drive.load(), 1.0 + 0.36 * (15.0 + 600.0 * 0.04), 1e-3);
 }
 

@@ -92,7 +92,7 @@ TEST_F(EngineTest, MeterResetIsHandedToTheNextBlock) {
     record->setParameter(record, 1, 1.0f);  // full make-up gain: the output clips
     request(effMainsChanged, 1);
     processConstant(0.9f, 2000);
-    const dvq::MeterReadings before = meters.meterReadings();
+    const dvq::EngineMeterReadings before = meters.meterReadings();
     EXPECT_LT(before.minGain, 0.5f);
     EXPECT_GT(before.outputPeak, 1.0f);
     EXPECT_EQ(before.clipHold, 10);
@@ -100,13 +100,13 @@ TEST_F(EngineTest, MeterResetIsHandedToTheNextBlock) {
     meters.requestMeterReset();
     EXPECT_EQ(meters.minGain, before.minGain) << "the words wait for the audio thread";
     EXPECT_EQ(meters.clipHold, 10);
-    const dvq::MeterReadings pending = meters.meterReadings();
+    const dvq::EngineMeterReadings pending = meters.meterReadings();
     EXPECT_EQ(pending.minGain, 1.0f);
     EXPECT_EQ(pending.outputPeak, 0.0f);
     EXPECT_EQ(pending.clipHold, -1) << "no clip since the reset asked for";
 
     processConstant(0.0f, 64);  // silence: the block resets, then meters nothing
-    const dvq::MeterReadings after = meters.meterReadings();
+    const dvq::EngineMeterReadings after = meters.meterReadings();
     EXPECT_EQ(after.outputPeak, 0.0f);
     EXPECT_EQ(after.clipHold, -1);
     EXPECT_EQ(meters.clipHold, -1);
@@ -116,7 +116,7 @@ TEST_F(EngineTest, MeterResetIsHandedToTheNextBlock) {
     meters.requestMeterReset();
     request(effMainsChanged, 0);
     request(effMainsChanged, 1);  // a resume performs a pending reset itself
-    const dvq::MeterReadings resumed = meters.meterReadings();
+    const dvq::EngineMeterReadings resumed = meters.meterReadings();
     EXPECT_EQ(resumed.minGain, 1.0f);
     EXPECT_EQ(resumed.clipHold, 0);
 }

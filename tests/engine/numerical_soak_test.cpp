@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dynamics_engine.h"
 #include "formats/vst2/dynamics_effect.h"
 #include "recording_host.h"
 #include "test_signals.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/dynamics_engine.h"
+#include "plugin/parameters.h"
 
 namespace {
 

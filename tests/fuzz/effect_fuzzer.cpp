@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/dynamics_engine.h"
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"

@@ -5,7 +5,13 @@
 
 namespace {
 
-TEST_F(RenderTest, Vst3ModuleGivesTheVst2BitsForTheSameOptions) { expectTheVst2BitsThrough({DVQ_VST3_MODULE_PATH, DVQ_VST3_BINARY_PATH}); }
+TEST_F(RenderTest, Vst3ModuleGivesTheVst2BitsForTheSameOptions) {
+    expectTheVst2BitsThrough({DVQ_VST3_MODULE_PATH, DVQ_VST3_BINARY_PATH}, true);
+}
+
+TEST_F(RenderTest, Vst3ModuleSoundsAsItReadsSwitchValuesBetweenReadings) {
+    expectTheFormatsOwnReadingsThrough({DVQ_VST3_MODULE_PATH});
+}
 
 TEST_F(RenderTest, Vst3ListIsTheVst2List) { expectTheVst2List(DVQ_VST3_MODULE_PATH); }
 

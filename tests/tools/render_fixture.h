@@ -137,25 +137,29 @@ protected:
 
     // Through another format's module (each path given), the same options
     // give the VST 2.4 module's bits and the same summary of the settings.
-    void expectTheVst2BitsThrough(const std::vector<std::string>& modules) {
+    // readsStepsItself: the format's hosts read a switch between its readings
+    // by a convention of their own (VST 3), so the case of such values is
+    // left to expectTheFormatsOwnReadingsThrough.
+    void expectTheVst2BitsThrough(const std::vector<std::string>& modules, bool readsStepsItself = false) {
         ASSERT_TRUE(writeAudio(dir / "in.wav", testFile(2, 30000, 4)));
         ASSERT_TRUE(writeAudio(dir / "mono.wav", testFile(1, 12000, 6)));
         ASSERT_TRUE(writeAudio(dir / "high.wav", testFile(2, 20000, 8, 96000)));
         const struct {
             const char* input;
             std::string options;
+            bool betweenReadings;
         } cases[] = {
-            {"in.wav", ""},
-            {"in.wav", "-p 'hard n dry'"},
-            {"in.wav", "-p 4 --block 64"},
-            {"in.wav",
-             "--set Reduction=60% --set Gain=+6dB --set boost=0.99 --set 'Chan Select=0.7' --set 'chan mode=force'"},
-            {"in.wav", "-p 2 -s 6=0 -s 7=1 --block 4093"},
-            {"in.wav", "-p 3 -s 'Comp/Limit=limit' -s 'Stereo link=off' --block 1"},
-            {"mono.wav", "-p 4"},
-            {"high.wav", "-p 1 --block 333 -s 5=on"},
+            {"in.wav", "", false},
+            {"in.wav", "-p 'hard n dry'", false},
+            {"in.wav", "-p 4 --block 64", false},
+            {"in.wav", std::string(kBetweenReadings), true},
+            {"in.wav", "-p 2 -s 6=0 -s 7=1 --block 4093", false},
+            {"in.wav", "-p 3 -s 'Comp/Limit=limit' -s 'Stereo link=off' --block 1", false},
+            {"mono.wav", "-p 4", false},
+            {"high.wav", "-p 1 --block 333 -s 5=on", false},
         };
         for (const auto& c : cases) {
+            if (c.betweenReadings && readsStepsItself) continue;
             SCOPED_TRACE(std::string(c.input) + " " + c.options);
             const Outcome vst = render(std::string(c.input) + " vst.wav " + c.options);
             ASSERT_EQ(vst.status, 0) << vst.err;
@@ -174,6 +178,29 @@ protected:
             }
         }
     }
+
+    // Switch values between their readings, set through a module whose hosts
+    // read steps by their own convention: the summary names the reading it
+    // sounds as (Boost 0.99 is On, Chan Select 0.7 is Right), and the sound
+    // is the VST 2.4 module's at those readings.
+    void expectTheFormatsOwnReadingsThrough(const std::vector<std::string>& modules) {
+        ASSERT_TRUE(writeAudio(dir / "in.wav", testFile(2, 30000, 4)));
+        const Outcome vst = render("in.wav vst.wav --set Reduction=60% --set Gain=+6dB --set boost=on "
+                                   "--set 'Chan Select=right' --set 'chan mode=force'");
+        ASSERT_EQ(vst.status, 0) << vst.err;
+        const Audio expected = readAudio(dir / "vst.wav");
+        for (const std::string& module : modules) {
+            SCOPED_TRACE(module);
+            const Outcome other = render("in.wav other.wav --plugin '" + module + "' " + kBetweenReadings);
+            ASSERT_EQ(other.status, 0) << other.err;
+            EXPECT_EQ(readAudio(dir / "other.wav").samples, expected.samples);
+            EXPECT_NE(other.out.find("Boost On"), std::string::npos) << other.out;
+            EXPECT_NE(other.out.find("Chan Select Right"), std::string::npos) << other.out;
+        }
+    }
+
+    static constexpr const char* kBetweenReadings =
+        "--set Reduction=60% --set Gain=+6dB --set boost=0.99 --set 'Chan Select=0.7' --set 'chan mode=force'";
 
     // --list through another format's module lists what the VST 2.4 module does.
     void expectTheVst2List(const std::string& module) {

@@ -9,7 +9,7 @@ add_executable(tool_command_line_tests ${CMAKE_CURRENT_LIST_DIR}/tool_command_li
 target_link_libraries(tool_command_line_tests PRIVATE GTest::gtest GTest::gtest_main)
 target_compile_definitions(tool_command_line_tests PRIVATE
   DVQ_PROJECT_VERSION="${PROJECT_VERSION}"
-  DVQ_MODULE_PATH="$<TARGET_FILE:dvq_module>"
+  DVQ_MODULE_PATH="$<TARGET_FILE:dvq_vst2_module>"
   DVQ_DELAY_MODULE_PATH="$<TARGET_FILE:delay_module>"
   DVQ_STRICT_BLOCK_MODULE_PATH="$<TARGET_FILE:strict_block_module>"
   DVQ_PROBE_PATH="$<TARGET_FILE:dvq-probe>"
@@ -19,7 +19,7 @@ target_compile_definitions(tool_command_line_tests PRIVATE
   DVQ_BITCHECK_PATH="$<TARGET_FILE:dvq-bitcheck>"
   DVQ_GRAPHICS_PATH="$<TARGET_FILE:dvq-graphics>")
 add_dependencies(tool_command_line_tests
-  dvq_module delay_module strict_block_module dvq-probe dvq-bench dvq-dataflow-bound dvq-snapshot dvq-bitcheck
+  dvq_vst2_module delay_module strict_block_module dvq-probe dvq-bench dvq-dataflow-bound dvq-snapshot dvq-bitcheck
   dvq-graphics)
 gtest_discover_tests(tool_command_line_tests)
 

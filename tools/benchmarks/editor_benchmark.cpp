@@ -2,6 +2,7 @@
 // (only the meters move) and a full redraw.
 #include <benchmark/benchmark.h>
 
+#include "engine/dynamics_engine.h"
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"

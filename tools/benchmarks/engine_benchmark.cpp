@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/dynamics_engine.h"
 #include "formats/vst2/dynamics_effect.h"
 #include "engine/fast_gain_computer.h"
 #include "engine/gain_computer.h"

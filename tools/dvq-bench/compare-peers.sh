@@ -53,7 +53,7 @@ if ! dpkg-query -W -f='${Status}' zam-plugins lsp-plugins-vst 2>/dev/null | grep
 fi
 cmake --preset default >/dev/null
 # The default configuration builds the Windows trees when mingw-w64 is found.
-targets=(dvq_module dvq-bench)
+targets=(dvq_vst2_module dvq-bench)
 archs=()
 known=$(ninja -C build -t targets all)
 for arch in i686 x86_64; do

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/lv2/lv2_ports.h"
+#include "plugin/identity.h"
 #include "plugin/parameters.h"
 #include "plugin/program_bank.h"
 
@@ -56,7 +57,7 @@ std::string audioPort(std::uint32_t index, bool input, const char* symbol, const
 std::string controlInput(int parameter) {
     const ParameterInfo& info = parameterInfo(parameter);
     std::string port = "[\n        a lv2:ControlPort , lv2:InputPort ;\n        lv2:index " +
-                       std::to_string(kLv2FirstParameter + parameter) + " ;\n        lv2:symbol " +
+                       std::to_string(lv2ParameterPort(parameter)) + " ;\n        lv2:symbol " +
                        quoted(info.symbol) + " ;\n        lv2:name " + quoted(info.name) +
                        " ;\n        lv2:default " + number(info.defaultValue) +
                        " ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n";
@@ -70,10 +71,13 @@ std::string controlInput(int parameter) {
     return port + "    ]";
 }
 
-std::string meterOutput(std::uint32_t index, const char* symbol, const char* name, float atRest, const char* extra) {
+// bounded: the port's values never exceed 1; otherwise it has no maximum.
+std::string meterOutput(std::uint32_t index, const char* symbol, const char* name, float atRest, bool bounded,
+                        const char* extra) {
     return "[\n        a lv2:ControlPort , lv2:OutputPort ;\n        lv2:index " + std::to_string(index) +
            " ;\n        lv2:symbol " + quoted(symbol) + " ;\n        lv2:name " + quoted(name) +
-           " ;\n        lv2:default " + number(atRest) + " ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n" + extra + "    ]";
+           " ;\n        lv2:default " + number(atRest) + " ;\n        lv2:minimum 0.0 ;\n" +
+           (bounded ? "        lv2:maximum 1.0 ;\n" : "") + extra + "    ]";
 }
 
 }  // namespace
@@ -94,7 +98,7 @@ std::string lv2PluginTtl() {
     std::string ttl = kPrefixes;
     ttl += pluginUri() +
            "\n    a lv2:Plugin , lv2:CompressorPlugin ;\n"
-           "    doap:name \"Gmk-5804-DVQ\" ;\n"
+           "    doap:name " + quoted(kPluginName) + " ;\n"
            "    ui:ui " + uiUri() + " ;\n"
            "    lv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength ;\n"
            "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
@@ -104,12 +108,17 @@ std::string lv2PluginTtl() {
     ports[kLv2InputRight] = audioPort(kLv2InputRight, true, "in_right", "Input right");
     ports[kLv2OutputLeft] = audioPort(kLv2OutputLeft, false, "out_left", "Output left");
     ports[kLv2OutputRight] = audioPort(kLv2OutputRight, false, "out_right", "Output right");
-    for (int i = 0; i < kNumParameters; ++i) ports[kLv2FirstParameter + i] = controlInput(i);
-    ports[kLv2GainReduction] = meterOutput(kLv2GainReduction, kLv2MeterSymbols[0], "Gain reduction", 1.0f,
+    for (int i = 0; i < kNumParameters; ++i) ports[lv2ParameterPort(i)] = controlInput(i);
+    // A gain is at most 1; the output's peak is the input's times up to 101
+    // of make-up, as loud as the input allows.
+    ports[kLv2GainReduction] = meterOutput(kLv2GainReduction, kLv2MeterSymbols[0], "Gain reduction", 1.0f, true,
                                            "        units:unit units:coef ;\n");
-    ports[kLv2OutputPeak] = meterOutput(kLv2OutputPeak, kLv2MeterSymbols[1], "Output peak", 0.0f,
-                                        "        units:unit units:coef ;\n");
-    ports[kLv2Clip] = meterOutput(kLv2Clip, kLv2MeterSymbols[2], "Clip", 0.0f, "        lv2:portProperty lv2:toggled ;\n");
+    ports[kLv2OutputPeak] = meterOutput(kLv2OutputPeak, kLv2MeterSymbols[1], "Output peak", 0.0f, false,
+                                        "        units:unit units:coef ;\n"
+                                        "        rdfs:comment \"The largest output magnitude, linear and unbounded: "
+                                        "1 is full scale.\" ;\n");
+    ports[kLv2Clip] = meterOutput(kLv2Clip, kLv2MeterSymbols[2], "Clip", 0.0f, true,
+                                  "        lv2:portProperty lv2:toggled ;\n");
     for (std::uint32_t i = 0; i < kLv2PortCount; ++i) ttl += (i ? " , " : "") + ports[i];
     return ttl + " .\n";
 }

@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/setup/install-deps.sh
 cmake --preset default
-cmake --build --preset default --target dvq_module dvq-render
+cmake --build --preset default --target dvq_vst2_module dvq-render
 build/tools/dvq-render/dvq-render --demo --output-dir build/demo "$@"

@@ -10,7 +10,7 @@
 
 namespace dvq {
 
-ClapEditor::ClapEditor(ClapEffect& owner) : effect(owner), panel(*this) { constructed = true; }
+ClapEditor::ClapEditor(ClapEffect& owner) : effect(owner), panel(*this) {}
 
 ClapEditor::~ClapEditor() { detach(); }
 
@@ -76,9 +76,9 @@ void ClapEditor::detach() {
 }
 
 void ClapEditor::takeValueRedraws() {
-    const std::uint32_t changed = effect.takeValueRedraws();
+    const std::uint32_t changed = effect.pluginInstance().takeValueChanges();
     for (int i = 0; i < kNumParameters; ++i)
-        if (changed & (1u << i)) panel.requestRedraw(ParameterRedrawBits[i]);
+        if (changed & (1u << i)) panel.requestRedraw(parameterRedrawBit(i));
 }
 
 void ClapEditor::onTimer(clap_id id) {
@@ -95,20 +95,20 @@ void ClapEditor::beginEdit(int parameter) { effect.editorGesture(parameter, true
 void ClapEditor::endEdit(int parameter) { effect.editorGesture(parameter, false); }
 
 void ClapEditor::setValue(int parameter, float value) {
-    if (!constructed) return;  // the panel's own defaults: the instance keeps its values
     effect.editorSets(parameter, value);
-    panel.requestRedraw(ParameterRedrawBits[parameter]);
+    panel.requestRedraw(parameterRedrawBit(parameter));
 }
 
-float ClapEditor::value(int parameter) const { return effect.valueInForce(parameter); }
+float ClapEditor::value(int parameter) const { return effect.pluginInstance().value(parameter); }
 
 void ClapEditor::displayText(int parameter, char* text) const { writeDisplayText(parameter, value(parameter), text); }
 
 void ClapEditor::programName(char* text) const {
-    std::memcpy(text, effect.programName(effect.currentProgram()), kProgramNameCapacity);
+    const PluginInstance& instance = effect.pluginInstance();
+    std::memcpy(text, instance.programName(instance.currentProgram()), kProgramNameCapacity);
 }
 
-MeterReadings ClapEditor::meterReadings() const { return effect.dynamicsEngine().meterReadings(); }
-void ClapEditor::requestMeterReset() { effect.dynamicsEngine().requestMeterReset(); }
+MeterReadings ClapEditor::meterReadings() const { return effect.pluginInstance().meterReadings(); }
+void ClapEditor::requestMeterReset() { effect.pluginInstance().requestMeterReset(); }
 
 }  // namespace dvq

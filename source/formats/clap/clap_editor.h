@@ -50,8 +50,7 @@ private:
     void* parent = nullptr;
     clap_id timer = CLAP_INVALID_ID;
     int watched = -1;  // the descriptor the host watches for us
-    bool constructed = false;
-    DynamicsEditor panel;  // last: it writes its defaults here when made, which are ignored
+    DynamicsEditor panel;
 };
 
 }  // namespace dvq

@@ -1,23 +1,17 @@
-// One CLAP instance: the engine, the values and programs, the host's
-// extensions, and the hand-over of values between the host's main thread
-// and its audio thread.
+// One CLAP instance: the plug-in instance, the host's extensions, and the
+// translation of CLAP's calls and events into the instance's.
 //
-// The audio thread alone touches the engine while the instance is active:
-// a value set on the main thread (by the editor, a state or a preset) waits
-// in a pending word until the next process() or params flush takes it, and
-// the editor's gestures and changes reach the host as output events from
-// there. While inactive there is no audio thread, and the main thread
-// stores values directly.
+// The editor's gestures and changes reach the host as output events of the
+// next process() or params flush; the instance hands the values themselves
+// from the main thread to the audio thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
-#include "engine/dynamics_engine.h"
 #include "formats/clap/clap_abi.h"
-#include "plugin/host_channels.h"
-#include "plugin/program_bank.h"
+#include "plugin/plugin_instance.h"
 
 namespace dvq {
 
@@ -47,6 +41,7 @@ public:
     static ClapEffect& of(const clap_plugin* plugin) { return *static_cast<ClapEffect*>(plugin->plugin_data); }
     const clap_host* host() const { return hostRecord; }
     const ClapHostExtensions& hostExtensions() const { return extensions; }
+    PluginInstance& pluginInstance() { return instance; }
 
     // The instance's lifecycle, on the threads CLAP names.
     bool init();
@@ -56,29 +51,23 @@ public:
     void stopProcessing();
     void reset();
     clap_process_status process(const clap_process& block);
-    void onMainThread() {}
 
     // Ports: stereo, or mono once that configuration is selected.
-    bool isMono() const { return mono; }
+    bool isMono() const { return monoSelected; }
     bool selectPortConfiguration(clap_id id);
 
     // Parameters.
-    float valueInForce(int parameter) const;
+    double clapValue(int parameter) const;
     void flush(const clap_input_events* in, const clap_output_events* out);
 
     // State and programs, on the main thread.
     bool save(const clap_ostream& stream) const;
     bool load(const clap_istream& stream);
     bool loadProgram(int program);
-    int currentProgram() const { return program; }
-    const char* programName(int index) const { return names[index]; }
 
     // The editor, on the main thread: a value it chose, and its gestures.
     void editorSets(int parameter, float value);
     void editorGesture(int parameter, bool begins);
-    DynamicsEngine& dynamicsEngine() { return engine; }
-    // Redraw bits for values the audio thread took from the host, taken whole.
-    std::uint32_t takeValueRedraws() { return valueRedraws.exchange(0, std::memory_order_acquire); }
     // The editor of the instance's gui extension, or null.
     ClapEditor* editor() { return editorPanel.get(); }
     void setEditor(std::unique_ptr<ClapEditor> panel);
@@ -86,39 +75,24 @@ public:
     void log(clap_log_severity severity, const char* message) const;
 
 private:
-    // A value from the main thread: stored at once while inactive, handed to
-    // the audio thread otherwise.
+    // A value from the main thread; the host hears of it from a flush.
     void setFromMainThread(int parameter, float value);
-    void storeValue(int parameter, float value);
-    // Leaves a value for the audio thread's next block or flush.
-    void queueValue(int parameter, float value);
-    // Applies what the main thread left, telling the host of the editor's part.
-    void takePending(const clap_output_events* out);
-    void applyEvent(const clap_event_header& event);
-    void startIfPending(const clap_process& block);
+    // The editor's changes and gestures still to be told, as output events.
+    void reportEditorChanges(const clap_output_events* out);
     void requestFlush() const;
 
     clap_plugin record;
     const clap_host* hostRecord;
     ClapHostExtensions extensions;
-    DynamicsEngine engine;
-    bool active = false;      // main thread only
-    bool mono = false;        // chosen while inactive
-    bool startPending = false;  // audio thread: the next block starts processing
-    int bufferFrames = 0;
-    HostChannels channelBuffers;
+    // CLAP's stepped values are whole numbers.
+    PluginInstance instance{SteppedValues::WholeNumbers};
+    bool monoSelected = false;  // chosen while inactive
 
-    // Main thread to audio thread: a value per parameter and a bit for each
-    // waiting value; the editor's changes and gestures still to be told.
-    std::atomic<float> pendingValues[kNumParameters];
-    std::atomic<std::uint32_t> pendingBits{0};
+    // The editor's changes and gestures still to be told, a bit per parameter.
     std::atomic<std::uint32_t> reportBits{0};
     std::atomic<std::uint32_t> gestureBeginBits{0};
     std::atomic<std::uint32_t> gestureEndBits{0};
-    std::atomic<std::uint32_t> valueRedraws{0};
 
-    int program = 0;
-    char names[kNumPrograms][kProgramNameCapacity];
     std::unique_ptr<ClapEditor> editorPanel;
 };
 

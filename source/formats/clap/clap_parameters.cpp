@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/parameters.h"
+#include "plugin/stepped_values.h"
 
 namespace dvq {
 namespace {
@@ -46,11 +47,7 @@ float clapToPluginValue(int index, double clapValue) {
 double pluginToClapValue(int index, float value) {
     const ParameterInfo& parameter = parameterInfo(index);
     if (!isStepped(parameter)) return value;
-    int nearest = 0;
-    for (int r = 1; r < parameter.readingCount; ++r)
-        if (std::fabs(readingValue(parameter, r) - value) < std::fabs(readingValue(parameter, nearest) - value))
-            nearest = r;
-    return nearest;
+    return steppedReading(index, value, SteppedValues::WholeNumbers);
 }
 
 bool clapValueText(int index, double clapValue, char* text, std::uint32_t capacity) {

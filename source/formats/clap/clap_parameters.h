@@ -19,7 +19,8 @@ void describeClapParameter(int index, clap_param_info& info);
 // its nearest reading) as the plug-in's 0..1 value; a NaN stays NaN, for
 // the caller to refuse.
 float clapToPluginValue(int index, double clapValue);
-// The plug-in's value as CLAP shows it: a stepped parameter's nearest reading.
+// The plug-in's value as CLAP shows it: a stepped parameter's reading under
+// CLAP's convention, the whole number nearest to value * (readings - 1).
 double pluginToClapValue(int index, float value);
 
 // The plug-in's display text of a CLAP value; false if it does not fit.

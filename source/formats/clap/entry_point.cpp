@@ -6,13 +6,14 @@
 #include <memory>
 
 #include "editor/window_systems/module_instance.h"
-#include "engine/arithmetic_guard.h"
 #include "formats/clap/clap_abi.h"
 #include "formats/clap/clap_editor.h"
 #include "formats/clap/clap_effect.h"
 #include "formats/clap/clap_identity.h"
 #include "formats/clap/clap_parameters.h"
 #include "formats/clap/clap_presets.h"
+#include "plugin/entry_guard.h"
+#include "plugin/identity.h"
 #include "plugin/parameters.h"
 
 // The entry is data, not a function. Windows exports it through the
@@ -42,25 +43,7 @@ namespace {
 using dvq::ClapEditor;
 using dvq::ClapEffect;
 
-// Runs a host's call: under round-to-nearest, with anything thrown turned
-// into the given refusal.
-template <typename Result, typename Call>
-Result guarded(Result refusal, Call call) {
-    const IeeeArithmeticScope arithmetic;
-    try {
-        return call();
-    } catch (...) {
-        return refusal;
-    }
-}
-template <typename Call>
-void guardedVoid(Call call) {
-    const IeeeArithmeticScope arithmetic;
-    try {
-        call();
-    } catch (...) {
-    }
-}
+using dvq::guardedEntry;
 
 ClapEffect& effect(const clap_plugin* plugin) { return ClapEffect::of(plugin); }
 
@@ -99,7 +82,7 @@ bool CLAP_ABI configInfo(const clap_plugin*, std::uint32_t index, clap_audio_por
 }
 
 bool CLAP_ABI configSelect(const clap_plugin* plugin, clap_id id) {
-    return guarded(false, [&] { return effect(plugin).selectPortConfiguration(id); });
+    return guardedEntry(false, [&] { return effect(plugin).selectPortConfiguration(id); });
 }
 
 const clap_plugin_audio_ports_config audioPortsConfig = {configCount, configInfo, configSelect};
@@ -117,22 +100,24 @@ bool CLAP_ABI paramInfo(const clap_plugin*, std::uint32_t index, clap_param_info
 bool CLAP_ABI paramValue(const clap_plugin* plugin, clap_id id, double* value) {
     const int parameter = dvq::clapParameterIndex(id);
     if (parameter < 0 || !value) return false;
-    *value = dvq::pluginToClapValue(parameter, effect(plugin).valueInForce(parameter));
-    return true;
+    return guardedEntry(false, [&] {
+        *value = effect(plugin).clapValue(parameter);
+        return true;
+    });
 }
 
 bool CLAP_ABI paramValueText(const clap_plugin*, clap_id id, double value, char* text, std::uint32_t capacity) {
     const int parameter = dvq::clapParameterIndex(id);
-    return parameter >= 0 && guarded(false, [&] { return dvq::clapValueText(parameter, value, text, capacity); });
+    return parameter >= 0 && guardedEntry(false, [&] { return dvq::clapValueText(parameter, value, text, capacity); });
 }
 
 bool CLAP_ABI paramTextValue(const clap_plugin*, clap_id id, const char* text, double* value) {
     const int parameter = dvq::clapParameterIndex(id);
-    return parameter >= 0 && value && guarded(false, [&] { return dvq::clapTextValue(parameter, text, *value); });
+    return parameter >= 0 && value && guardedEntry(false, [&] { return dvq::clapTextValue(parameter, text, *value); });
 }
 
 void CLAP_ABI paramFlush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out) {
-    guardedVoid([&] { effect(plugin).flush(in, out); });
+    guardedEntry([&] { effect(plugin).flush(in, out); });
 }
 
 const clap_plugin_params params = {paramCount, paramInfo, paramValue, paramValueText, paramTextValue, paramFlush};
@@ -140,10 +125,10 @@ const clap_plugin_params params = {paramCount, paramInfo, paramValue, paramValue
 // ---- state, latency, tail, render ----
 
 bool CLAP_ABI stateSave(const clap_plugin* plugin, const clap_ostream* stream) {
-    return stream && guarded(false, [&] { return effect(plugin).save(*stream); });
+    return stream && guardedEntry(false, [&] { return effect(plugin).save(*stream); });
 }
 bool CLAP_ABI stateLoad(const clap_plugin* plugin, const clap_istream* stream) {
-    return stream && guarded(false, [&] { return effect(plugin).load(*stream); });
+    return stream && guardedEntry(false, [&] { return effect(plugin).load(*stream); });
 }
 const clap_plugin_state state = {stateSave, stateLoad};
 
@@ -161,7 +146,7 @@ const clap_plugin_render render = {noHardRealtime, setRenderMode};
 // ---- preset-load ----
 
 bool CLAP_ABI presetLoad(const clap_plugin* plugin, std::uint32_t kind, const char* location, const char* key) {
-    return guarded(false, [&] {
+    return guardedEntry(false, [&] {
         ClapEffect& instance = effect(plugin);
         const clap_host_preset_load* host = instance.hostExtensions().presetLoad;
         const int program = dvq::clapPresetProgram(kind, location, key);
@@ -187,7 +172,7 @@ bool CLAP_ABI guiPreferredApi(const clap_plugin*, const char** api, bool* floati
     return true;
 }
 bool CLAP_ABI guiCreate(const clap_plugin* plugin, const char* api, bool floating) {
-    return guarded(false, [&] {
+    return guardedEntry(false, [&] {
         ClapEffect& instance = effect(plugin);
         if (!guiApiSupported(plugin, api, floating) || instance.editor()) return false;
         instance.setEditor(std::make_unique<ClapEditor>(instance));
@@ -195,7 +180,7 @@ bool CLAP_ABI guiCreate(const clap_plugin* plugin, const char* api, bool floatin
     });
 }
 void CLAP_ABI guiDestroy(const clap_plugin* plugin) {
-    guardedVoid([&] { effect(plugin).setEditor(nullptr); });
+    guardedEntry([&] { effect(plugin).setEditor(nullptr); });
 }
 bool CLAP_ABI guiSetScale(const clap_plugin*, double scale) { return scale == 1.0; }  // a fixed bitmap panel
 bool CLAP_ABI guiSize(const clap_plugin*, std::uint32_t* width, std::uint32_t* height) {
@@ -215,7 +200,7 @@ bool CLAP_ABI guiSetSize(const clap_plugin*, std::uint32_t width, std::uint32_t 
            height == static_cast<std::uint32_t>(dvq::DynamicsEditor::kHeight);
 }
 bool CLAP_ABI guiSetParent(const clap_plugin* plugin, const clap_window* window) {
-    return window && guarded(false, [&] {
+    return window && guardedEntry(false, [&] {
                ClapEditor* editor = effect(plugin).editor();
                return editor && editor->setParent(*window);
            });
@@ -223,13 +208,13 @@ bool CLAP_ABI guiSetParent(const clap_plugin* plugin, const clap_window* window)
 bool CLAP_ABI guiSetTransient(const clap_plugin*, const clap_window*) { return false; }
 void CLAP_ABI guiSuggestTitle(const clap_plugin*, const char*) {}
 bool CLAP_ABI guiShow(const clap_plugin* plugin) {
-    return guarded(false, [&] {
+    return guardedEntry(false, [&] {
         ClapEditor* editor = effect(plugin).editor();
         return editor && editor->show();
     });
 }
 bool CLAP_ABI guiHide(const clap_plugin* plugin) {
-    return guarded(false, [&] {
+    return guardedEntry(false, [&] {
         ClapEditor* editor = effect(plugin).editor();
         return editor && editor->hide();
     });
@@ -239,14 +224,14 @@ const clap_plugin_gui gui = {guiApiSupported, guiPreferredApi, guiCreate,       
                              guiSetParent,    guiSetTransient, guiSuggestTitle, guiShow,         guiHide};
 
 void CLAP_ABI onTimer(const clap_plugin* plugin, clap_id timer) {
-    guardedVoid([&] {
+    guardedEntry([&] {
         if (ClapEditor* editor = effect(plugin).editor()) editor->onTimer(timer);
     });
 }
 const clap_plugin_timer_support timerSupport = {onTimer};
 
 void CLAP_ABI onDescriptor(const clap_plugin* plugin, int descriptor, clap_posix_fd_flags) {
-    guardedVoid([&] {
+    guardedEntry([&] {
         if (ClapEditor* editor = effect(plugin).editor()) editor->onDescriptor(descriptor);
     });
 }
@@ -255,29 +240,29 @@ const clap_plugin_posix_fd_support descriptorSupport = {onDescriptor};
 // ---- the instance ----
 
 bool CLAP_ABI pluginInit(const clap_plugin* plugin) {
-    return guarded(false, [&] { return effect(plugin).init(); });
+    return guardedEntry(false, [&] { return effect(plugin).init(); });
 }
 void CLAP_ABI pluginDestroy(const clap_plugin* plugin) {
-    guardedVoid([&] { delete &effect(plugin); });
+    guardedEntry([&] { delete &effect(plugin); });
 }
 bool CLAP_ABI pluginActivate(const clap_plugin* plugin, double rate, std::uint32_t minFrames, std::uint32_t maxFrames) {
-    return guarded(false, [&] { return effect(plugin).activate(rate, minFrames, maxFrames); });
+    return guardedEntry(false, [&] { return effect(plugin).activate(rate, minFrames, maxFrames); });
 }
 void CLAP_ABI pluginDeactivate(const clap_plugin* plugin) {
-    guardedVoid([&] { effect(plugin).deactivate(); });
+    guardedEntry([&] { effect(plugin).deactivate(); });
 }
 bool CLAP_ABI pluginStart(const clap_plugin* plugin) {
-    return guarded(false, [&] { return effect(plugin).startProcessing(); });
+    return guardedEntry(false, [&] { return effect(plugin).startProcessing(); });
 }
 void CLAP_ABI pluginStop(const clap_plugin* plugin) {
-    guardedVoid([&] { effect(plugin).stopProcessing(); });
+    guardedEntry([&] { effect(plugin).stopProcessing(); });
 }
 void CLAP_ABI pluginReset(const clap_plugin* plugin) {
-    guardedVoid([&] { effect(plugin).reset(); });
+    guardedEntry([&] { effect(plugin).reset(); });
 }
 clap_process_status CLAP_ABI pluginProcess(const clap_plugin* plugin, const clap_process* block) {
     if (!block) return CLAP_PROCESS_ERROR;
-    return guarded(CLAP_PROCESS_ERROR, [&] { return effect(plugin).process(*block); });
+    return guardedEntry(CLAP_PROCESS_ERROR, [&] { return effect(plugin).process(*block); });
 }
 
 const void* CLAP_ABI pluginExtension(const clap_plugin*, const char* id) {
@@ -312,7 +297,7 @@ const char* const features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FE
                                 CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO, nullptr};
 
 const clap_plugin_descriptor descriptor = {
-    CLAP_VERSION, dvq::kClapPluginId, "Gmk-5804-DVQ", "Gmk", "", "", "", "1.0.0",
+    CLAP_VERSION, dvq::kClapPluginId, dvq::kPluginName, dvq::kVendorName, "", "", "", dvq::kVersionText,
     "Stereo compressor and limiter", features};
 
 const clap_plugin shape = {&descriptor,    nullptr,     pluginInit,    pluginDestroy,   pluginActivate,
@@ -330,7 +315,7 @@ const clap_plugin_descriptor* CLAP_ABI pluginDescriptor(const clap_plugin_factor
 const clap_plugin* CLAP_ABI createPlugin(const clap_plugin_factory*, const clap_host* host, const char* id) {
     if (!host || !id || std::strcmp(id, dvq::kClapPluginId) != 0 || !clap_version_is_compatible(host->clap_version))
         return nullptr;
-    return guarded<const clap_plugin*>(nullptr, [&] { return (new ClapEffect(host, shape))->plugin(); });
+    return guardedEntry<const clap_plugin*>(nullptr, [&] { return (new ClapEffect(host, shape))->plugin(); });
 }
 
 const clap_plugin_factory pluginFactory = {pluginCount, pluginDescriptor, createPlugin};

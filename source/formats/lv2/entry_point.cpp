@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "engine/arithmetic_guard.h"
+#include "plugin/entry_guard.h"
 #include "formats/lv2/lv2_effect.h"
 
 namespace {
@@ -43,44 +43,33 @@ int announcedMaxBlockLength(const LV2_Feature* const* features) {
 }
 
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
-    const IeeeArithmeticScope arithmetic;
-    try {
-        if (!Lv2Effect::acceptsSampleRate(sampleRate)) return nullptr;
+    return dvq::guardedEntry<LV2_Handle>(nullptr, [&]() -> LV2_Handle {
+        if (!dvq::PluginInstance::acceptsSampleRate(sampleRate)) return nullptr;
         return new Lv2Effect(sampleRate, announcedMaxBlockLength(features));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 Lv2Effect& effect(LV2_Handle instance) { return *static_cast<Lv2Effect*>(instance); }
 
-void connectPort(LV2_Handle instance, uint32_t port, void* data) { effect(instance).connectPort(port, data); }
+void connectPort(LV2_Handle instance, uint32_t port, void* data) {
+    dvq::guardedEntry([&] { effect(instance).connectPort(port, data); });
+}
 
 void activate(LV2_Handle instance) {
-    const IeeeArithmeticScope arithmetic;
-    try {
-        effect(instance).activate();
-    } catch (...) {
-        // The buffers could not be made: runs write silence until a later activate succeeds.
-    }
+    dvq::guardedEntry([&] { effect(instance).activate(); });
 }
 
 void run(LV2_Handle instance, uint32_t frames) {
-    const IeeeArithmeticScope arithmetic;
-    try {
-        effect(instance).run(frames);
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { effect(instance).run(frames); });
 }
 
 void deactivate(LV2_Handle instance) {
-    try {
-        effect(instance).deactivate();
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { effect(instance).deactivate(); });
 }
 
-void cleanup(LV2_Handle instance) { delete static_cast<Lv2Effect*>(instance); }
+void cleanup(LV2_Handle instance) {
+    dvq::guardedEntry([&] { delete static_cast<Lv2Effect*>(instance); });
+}
 
 const void* extensionData(const char*) { return nullptr; }
 

@@ -1,21 +1,44 @@
 #include "formats/lv2/lv2_effect.h"
 
 #include <algorithm>
-
-#include "plugin/channel_choice.h"
-#include "plugin/parameters.h"
+#include <cstring>
 
 namespace dvq {
+namespace {
 
-Lv2Effect::Lv2Effect(double sampleRate, int maxBlockLength)
-    : bufferFrames(maxBlockLength > 0 ? maxBlockLength : kLv2DefaultMaxBlockLength),
-      meters(sampleRate) {
-    engine.setSampleRate(sampleRate);
-    for (int i = 0; i < kNumParameters; ++i) {
-        lastValues[i] = parameterInfo(i).defaultValue;
-        engine.storeParameter(i, lastValues[i]);
+// The control values that changed since the last run, all at its first frame.
+class PortChanges final : public TimedChanges {
+public:
+    PortChanges(float* const* ports, float* lastValues) : ports(ports), lastValues(lastValues) {}
+
+    bool peek(TimedChange& change) override {
+        for (; next < kNumParameters; ++next) {
+            const float* port = ports[lv2ParameterPort(next)];
+            // Compared by bits: a NaN written again is no change either.
+            if (!port || std::memcmp(port, &lastValues[next], sizeof(float)) == 0) continue;
+            change = TimedChange{};
+            change.target = next;
+            change.value = *port;
+            return true;
+        }
+        return false;
     }
-    engine.mapParameters();
+    void take() override {
+        if (next < kNumParameters) lastValues[next] = *ports[lv2ParameterPort(next)];
+        ++next;
+    }
+
+private:
+    float* const* ports;
+    float* lastValues;
+    int next = 0;
+};
+
+}  // namespace
+
+Lv2Effect::Lv2Effect(double rate, int maxBlockLength)
+    : sampleRate(rate), maxFrames(maxBlockLength > 0 ? maxBlockLength : kLv2DefaultMaxBlockLength) {
+    for (int i = 0; i < kNumParameters; ++i) lastValues[i] = parameterInfo(i).defaultValue;
 }
 
 void Lv2Effect::connectPort(std::uint32_t port, void* data) {
@@ -24,56 +47,31 @@ void Lv2Effect::connectPort(std::uint32_t port, void* data) {
 
 // The buffers are made here, where the host allows allocation; the channels
 // are worked out at the first run, from the control values then in force.
+// Should the buffers fail, runs write silence until an activation succeeds.
 void Lv2Effect::activate() {
-    if (!engine.hasBuffers() || engine.bufferLength() != bufferFrames) engine.allocateBuffers(bufferFrames);
-    startPending = true;
-    meters.restart();
+    if (instance.isActive()) instance.deactivate();
+    if (instance.activate(sampleRate, static_cast<std::uint32_t>(maxFrames), false)) instance.startProcessing();
 }
 
-void Lv2Effect::deactivate() {
-    engine.suspend();
-    startPending = false;
-}
+void Lv2Effect::deactivate() { instance.deactivate(); }
 
 void Lv2Effect::run(std::uint32_t frames) {
-    takeControlValues();
-    // Without buffers (their allocation failed at activate) nothing starts:
-    // the engine would allocate them here.
-    if (startPending && engine.hasBuffers()) {
-        startPending = false;
-        const ChannelLayout channels =
-            channelLayoutForStereoHost(engine.parameter(kChanMode), engine.parameter(kChanSelect));
-        engine.resume(channels, bufferFrames);
-    }
-    if (!engine.isRunning()) {
-        for (std::uint32_t port : {kLv2OutputLeft, kLv2OutputRight})
-            if (ports[port]) std::fill_n(ports[port], frames, 0.0f);
-    } else if (ports[kLv2InputLeft] && ports[kLv2InputRight] && ports[kLv2OutputLeft] && ports[kLv2OutputRight]) {
+    PortChanges changes(ports, lastValues);
+    float* outputs[2] = {ports[kLv2OutputLeft], ports[kLv2OutputRight]};
+    if (!instance.isActive() || !outputs[0] || !outputs[1]) {
+        for (float* output : outputs)
+            if (output) std::fill_n(output, frames, 0.0f);
+        instance.flush(changes);
+    } else {
         float* inputs[2] = {ports[kLv2InputLeft], ports[kLv2InputRight]};
-        float* outputs[2] = {ports[kLv2OutputLeft], ports[kLv2OutputRight]};
-        // Longer runs than the buffers are processed in pieces by the engine.
-        engine.processReplacing(inputs, outputs, static_cast<int>(frames));
+        instance.process(inputs[0] && inputs[1] ? inputs : nullptr, outputs, frames, changes);
     }
     writeMeters(frames);
 }
 
-// Each changed value is stored and mapped as a VST 2.4 setParameter does, so
-// that a value gives the same bits in both formats.
-void Lv2Effect::takeControlValues() {
-    for (int i = 0; i < kNumParameters; ++i) {
-        const float* port = ports[kLv2FirstParameter + i];
-        if (!port || *port == lastValues[i]) continue;
-        lastValues[i] = *port;
-        engine.storeParameter(i, lastValues[i]);
-        engine.mapParameters();
-    }
-}
-
-// The run's readings join the meters' hold window; see MeterHold.
+// The run's readings join the meters' hold window.
 void Lv2Effect::writeMeters(std::uint32_t frames) {
-    const MeterReadings readings = engine.meterReadings();
-    engine.requestMeterReset();
-    const MeterHold::Shown shown = meters.add(readings, frames);
+    const HeldMeters shown = instance.takeHeldMeters(frames);
     if (ports[kLv2GainReduction]) *ports[kLv2GainReduction] = shown.minGain;
     if (ports[kLv2OutputPeak]) *ports[kLv2OutputPeak] = shown.outputPeak;
     if (ports[kLv2Clip]) *ports[kLv2Clip] = shown.clipped ? 1.0f : 0.0f;

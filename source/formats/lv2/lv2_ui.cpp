@@ -8,11 +8,9 @@
 
 namespace dvq {
 
+// Until the host's port events arrive, the panel shows the ports' defaults.
 Lv2Ui::Lv2Ui(const HostLink& link) : host(link), editor(*this) {
-    // The editor wrote its own defaults while it was made; until the host's
-    // port events arrive, the panel shows the ports' defaults.
     for (int i = 0; i < kNumParameters; ++i) values[i] = parameterInfo(i).defaultValue;
-    constructed = true;
 }
 
 Lv2Ui::~Lv2Ui() { editor.close(); }
@@ -23,12 +21,11 @@ bool Lv2Ui::open(void* parent) {
 }
 
 void Lv2Ui::portEvent(std::uint32_t port, float value) {
-    if (port >= kLv2FirstParameter && port < kLv2FirstParameter + kNumParameters) {
-        const int parameter = static_cast<int>(port - kLv2FirstParameter);
+    if (const int parameter = lv2PortParameter(port); parameter >= 0) {
         // An echo of the panel's own write changes nothing and draws nothing.
         if (std::memcmp(&values[parameter], &value, sizeof value) == 0) return;
         values[parameter] = value;
-        editor.requestRedraw(ParameterRedrawBits[parameter]);
+        editor.requestRedraw(parameterRedrawBit(parameter));
     } else if (port == kLv2GainReduction) {
         if (value < meters.minGain) meters.minGain = value;
     } else if (port == kLv2OutputPeak) {
@@ -44,21 +41,21 @@ int Lv2Ui::idle() {
 }
 
 void Lv2Ui::beginEdit(int parameter) {
-    if (host.touch) host.touch(host.touchHandle, kLv2FirstParameter + parameter, true);
+    if (host.touch) host.touch(host.touchHandle, lv2ParameterPort(parameter), true);
 }
 
 void Lv2Ui::endEdit(int parameter) {
-    if (host.touch) host.touch(host.touchHandle, kLv2FirstParameter + parameter, false);
+    if (host.touch) host.touch(host.touchHandle, lv2ParameterPort(parameter), false);
 }
 
 void Lv2Ui::setValue(int parameter, float value) {
     values[parameter] = value;
-    if (constructed) editor.requestRedraw(ParameterRedrawBits[parameter]);
+    editor.requestRedraw(parameterRedrawBit(parameter));
 }
 
 void Lv2Ui::reportValue(int parameter) {
     if (host.write)
-        host.write(host.controller, kLv2FirstParameter + parameter, sizeof(float), 0, &values[parameter]);
+        host.write(host.controller, lv2ParameterPort(parameter), sizeof(float), 0, &values[parameter]);
 }
 
 void Lv2Ui::displayText(int parameter, char* text) const { writeDisplayText(parameter, values[parameter], text); }

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "editor/dynamics_editor.h"
-#include "engine/meter_scale.h"
 #include "formats/lv2/lv2_ports.h"
 #include "plugin/editor_controller.h"
 
@@ -57,11 +56,7 @@ private:
     HostLink host;
     float values[kNumParameters];
     MeterReadings meters;  // since the panel's last reset: the ports' lowest gain, highest peak, any clip
-    bool constructed = false;
-    // The panel's meter positions come from the process-wide scale, which
-    // exists while an instance uses it; here no plug-in instance does.
-    MeterScaleUse meterScale;
-    DynamicsEditor editor;  // last: it writes its defaults here when made
+    DynamicsEditor editor;
 };
 
 }  // namespace dvq

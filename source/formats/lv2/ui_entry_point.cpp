@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "formats/lv2/lv2_ui.h"
+#include "plugin/entry_guard.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void touchThrough(void* handle, std::uint32_t port, bool grabbed) {
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
-    try {
+    return dvq::guardedEntry<LV2UI_Handle>(nullptr, [&]() -> LV2UI_Handle {
         if (!pluginUri || std::strcmp(pluginUri, dvq::kLv2PluginUri) != 0 || !widget) return nullptr;
         void* parent = const_cast<void*>(featureData(features, LV2_UI__parent));
         if (!parent) return nullptr;  // the panel lives in a window of the host's
@@ -44,38 +45,26 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
             resize && resize->ui_resize)
             resize->ui_resize(resize->handle, dvq::DynamicsEditor::kWidth, dvq::DynamicsEditor::kHeight);
         return ui.release();
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 // A host may call with a null handle: jalv.gtk3 1.6.6 sends port events
 // through a UI whose window its user has just closed. Such a call is ignored.
 void cleanup(LV2UI_Handle handle) {
     if (!handle) return;
-    try {
-        delete static_cast<Lv2Ui*>(handle);
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { delete static_cast<Lv2Ui*>(handle); });
 }
 
 void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer) {
     if (!handle || protocol != 0 || size != sizeof(float) || !buffer) return;  // only control values come here
     float value;
     std::memcpy(&value, buffer, sizeof value);
-    try {
-        static_cast<Lv2Ui*>(handle)->portEvent(port, value);
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { static_cast<Lv2Ui*>(handle)->portEvent(port, value); });
 }
 
 int idle(LV2UI_Handle handle) {
     if (!handle) return 1;
-    try {
-        return static_cast<Lv2Ui*>(handle)->idle();
-    } catch (...) {
-        return 1;
-    }
+    return dvq::guardedEntry(1, [&] { return static_cast<Lv2Ui*>(handle)->idle(); });
 }
 
 const LV2UI_Idle_Interface idleInterface = {idle};

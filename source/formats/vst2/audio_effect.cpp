@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "formats/vst2/aeff_editor.h"
-#include "engine/arithmetic_guard.h"
+#include "plugin/entry_guard.h"
 #include "plugin/number_text.h"
 
 using dvq::writeNumberText;

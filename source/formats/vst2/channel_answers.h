@@ -1,9 +1,8 @@
-// The VST 2.4 conventions for the channels: the channel configuration worked
-// out from the host's pin answers at a resume, and narrowed for a block whose
-// buffer pointers show one signal on both inputs or one buffer for both outputs.
+// The VST 2.4 convention for the host's channels: which pins it says are
+// connected, asked at a resume as the module has always asked.
 #pragma once
 
-#include "engine/channel_configuration.h"
+#include "plugin/plugin_instance.h"
 
 namespace dvq {
 
@@ -17,12 +16,9 @@ protected:
     ~ConnectedPins() = default;
 };
 
-// chanMode and chanSelect are the normalized parameter values. Asks the pins
-// in a fixed order.
-ChannelLayout channelsFromPins(float chanMode, float chanSelect, ConnectedPins& pins);
-
-// Narrows the running configuration for one block; on the audio thread.
-void narrowForSharedBuffers(ChannelConfiguration& configuration, float chanMode, bool sharedInput,
-                            bool sharedOutput);
+// Asks the pins in a fixed order, the inputs only when they matter
+// (askInputs); a side counts as the only one connected only when the
+// answers name it twice.
+ConnectedChannels connectedChannels(ConnectedPins& pins, bool askInputs);
 
 }  // namespace dvq

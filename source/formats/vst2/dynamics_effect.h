@@ -1,13 +1,12 @@
 // The effect the host talks to: eight parameters, ten programs, the identity
-// answers, and the dynamics engine and editor it owns.
+// answers, over the plug-in instance and the editor it owns.
 #pragma once
 
 #include <atomic>
 
-#include "engine/dynamics_engine.h"
 #include "formats/vst2/audio_effect_x.h"
 #include "plugin/editor_controller.h"
-#include "plugin/program_bank.h"
+#include "plugin/plugin_instance.h"
 
 namespace dvq {
 
@@ -30,8 +29,8 @@ public:
 
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
-    // Commits a value the editor (or a program change) already wrote into the
-    // engine's params, and reports it to the host once.
+    // Commits a value the editor (or a program change) already stored, and
+    // reports it to the host once.
     void setParameterFromEditor(VstInt32 index, float value = 0.0f, VstInt32 origin = 3);
 
     void setProgram(VstInt32 program) override;
@@ -57,43 +56,40 @@ public:
     // nothing: the module has never sent those requests.
     void beginEdit(int /*parameter*/) override {}
     void endEdit(int /*parameter*/) override {}
-    void setValue(int parameter, float value) override { engine.storeParameter(parameter, value); }
-    void applyValues() override { engine.mapParameters(); }
+    void setValue(int parameter, float value) override { instance.storeValue(parameter, value); }
+    void applyValues() override {}
     void reportValue(int parameter) override;
-    float value(int parameter) const override { return engine.parameter(parameter); }
+    float value(int parameter) const override { return instance.value(parameter); }
     void displayText(int parameter, char* text) const override;
     void programName(char* text) const override;
-    MeterReadings meterReadings() const override { return engine.meterReadings(); }
-    void requestMeterReset() override { engine.requestMeterReset(); }
+    MeterReadings meterReadings() const override { return instance.meterReadings(); }
+    void requestMeterReset() override { instance.requestMeterReset(); }
 
-    DynamicsEngine& dynamicsEngine() { return engine; }
+    PluginInstance& pluginInstance() { return instance; }
+    DynamicsEngine& dynamicsEngine() { return instance.dynamicsEngine(); }
     DynamicsEditor* editorPanel();
     Vst2Editor* vst2Editor() { return editorAdapter; }
-    const ProgramSlot& program(int index) const { return programs[index]; }
 
 private:
     static constexpr int kParameterNameCapacity = 24;
 
-    void loadFactoryBank();
-    // Stores a value in the engine, and in slot unless it is null.
-    void applyParameter(VstInt32 index, float value, ProgramSlot* slot);
+    // Stores a value in the instance, and in the program unless it is -1.
+    void applyParameter(VstInt32 index, float value, int program);
     // Frames each per-block buffer holds for the recorded block size.
     int bufferFramesForBlockSize() const { return getBlockSize() + kBufferHeadroom; }
 
-    static constexpr float kLowestSampleRate = 2000.0f;
     static constexpr int kBufferHeadroom = 200;
     static constexpr int kMaxBlockSize = 1 << 22;
 
     Vst2Editor* editorAdapter = nullptr;  // owned through the base's editor
-    ProgramSlot programs[kNumPrograms];
     char parameterNames[kNumParameters][kParameterNameCapacity];
     // Set by an editor commit for the store that follows it; the editor may
     // run on its own thread while the host sets parameters on another.
     std::atomic<bool> changeFromEditor{false};
     // Counts program changes, so that one overtaken by a newer one stops.
     std::atomic<unsigned> programChanges{0};
-    // Declared last so that it is released first, before the programs.
-    DynamicsEngine engine;
+    // VST 2.4 hosts have always seen the engine's own reading of a switch.
+    PluginInstance instance{SteppedValues::Truncated};
 };
 
 // A new effect instance, or null when it cannot be built.

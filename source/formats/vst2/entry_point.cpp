@@ -4,7 +4,7 @@
 
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/window_systems/module_instance.h"
-#include "engine/arithmetic_guard.h"
+#include "plugin/entry_guard.h"
 
 #if defined(_WIN32)
 #include <windows.h>

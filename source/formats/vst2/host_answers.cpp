@@ -5,7 +5,6 @@
 
 namespace dvq {
 
-const char kEffectName[] = "Gmk-5804-DVQ";
 const char kVendorString[] = "Orv v1.0";
 
 const char CanDoAnswers[] = "00000001100001111000000000";

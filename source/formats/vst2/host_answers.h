@@ -5,9 +5,7 @@
 
 namespace dvq {
 
-extern const char kEffectName[];     // also the product string
 extern const char kVendorString[];
-constexpr VstInt32 kVendorVersion = 1000;
 constexpr VstInt32 kUniqueId = fourCharCode("GmDv");
 
 // One digit per capability text, in table order: '1' answers 1, '0' answers 0.

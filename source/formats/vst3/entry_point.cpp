@@ -7,7 +7,7 @@
 #include "editor/window_systems/module_instance.h"
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_controller.h"
-#include "formats/vst3/vst3_guard.h"
+#include "plugin/entry_guard.h"
 #include "formats/vst3/vst3_identity.h"
 #include "formats/vst3/vst3_processor.h"
 #include "formats/vst3/vst3_strings.h"
@@ -103,7 +103,7 @@ public:
     tresult VST3CALL createInstance(FIDString classId, FIDString interfaceId, void** object) override {
         if (!object) return kInvalidArgument;
         *object = nullptr;
-        return dvq::vst3Guarded<tresult>(kOutOfMemory, [&]() -> tresult {
+        return dvq::guardedEntry<tresult>(kOutOfMemory, [&]() -> tresult {
             FUnknown* made = nullptr;
             if (sameUid(classId, dvq::kVst3ProcessorId))
                 made = static_cast<IComponent*>(new Vst3Processor());

@@ -3,13 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "formats/vst3/vst3_guard.h"
+#include "plugin/entry_guard.h"
 #include "formats/vst3/vst3_identity.h"
 #include "formats/vst3/vst3_parameters.h"
 #include "formats/vst3/vst3_strings.h"
 #include "formats/vst3/vst3_view.h"
 #include "plugin/parameters.h"
 #include "plugin/saved_state.h"
+#include "plugin/stepped_values.h"
 
 namespace dvq {
 
@@ -54,9 +55,13 @@ tresult VST3CALL Vst3Controller::terminate() {
     return kResultOk;
 }
 
+float Vst3Controller::value(int parameter) const {
+    return conformedValue(parameter, values[parameter], SteppedValues::Vst3Steps);
+}
+
 tresult VST3CALL Vst3Controller::setComponentState(IBStream* stream) {
     if (!stream) return kInvalidArgument;
-    return vst3Guarded<tresult>(kInternalError, [&] {
+    return guardedEntry<tresult>(kInternalError, [&] {
         std::uint8_t bytes[kSavedStateBytes + 1];
         const int32 size = readStream(*stream, bytes, static_cast<int32>(sizeof bytes));
         SavedState state;
@@ -73,7 +78,7 @@ tresult VST3CALL Vst3Controller::setComponentState(IBStream* stream) {
 
 tresult VST3CALL Vst3Controller::setState(IBStream* stream) {
     if (!stream) return kInvalidArgument;
-    return vst3Guarded<tresult>(kInternalError, [&] {
+    return guardedEntry<tresult>(kInternalError, [&] {
         std::uint8_t bytes[kControllerStateBytes + 1];
         const int32 size = readStream(*stream, bytes, static_cast<int32>(sizeof bytes));
         if (size != kControllerStateBytes || std::memcmp(bytes, kControllerTag, 8) != 0) return kResultFalse;
@@ -98,12 +103,12 @@ tresult VST3CALL Vst3Controller::getParameterInfo(int32 index, vst3::ParameterIn
 
 tresult VST3CALL Vst3Controller::getParamStringByValue(ParamID id, ParamValue value, String128 text) {
     if (!text) return kInvalidArgument;
-    return vst3Guarded<tresult>(kInternalError, [&] { return vst3ValueText(id, value, text) ? kResultOk : kInvalidArgument; });
+    return guardedEntry<tresult>(kInternalError, [&] { return vst3ValueText(id, value, text) ? kResultOk : kInvalidArgument; });
 }
 
 tresult VST3CALL Vst3Controller::getParamValueByString(ParamID id, TChar* text, ParamValue& value) {
     if (!text) return kInvalidArgument;
-    return vst3Guarded<tresult>(kInternalError, [&] { return vst3TextValue(id, text, value) ? kResultOk : kResultFalse; });
+    return guardedEntry<tresult>(kInternalError, [&] { return vst3TextValue(id, text, value) ? kResultOk : kResultFalse; });
 }
 
 ParamValue VST3CALL Vst3Controller::normalizedParamToPlain(ParamID id, ParamValue value) { return vst3ToPlain(id, value); }
@@ -130,7 +135,7 @@ void Vst3Controller::loadProgram(int index) {
 
 tresult VST3CALL Vst3Controller::setParamNormalized(ParamID id, ParamValue value) {
     if (!(value >= 0.0 && value <= 1.0)) return kInvalidArgument;
-    return vst3Guarded<tresult>(kInternalError, [&] {
+    return guardedEntry<tresult>(kInternalError, [&] {
         if (const int parameter = vst3TableParameter(id); parameter >= 0) {
             values[parameter] = static_cast<float>(value);
             if (view) view->valueChanged(parameter);
@@ -157,7 +162,7 @@ tresult VST3CALL Vst3Controller::setComponentHandler(IComponentHandler* newHandl
 }
 
 IPlugView* VST3CALL Vst3Controller::createView(FIDString name) {
-    return vst3Guarded<IPlugView*>(nullptr, [&]() -> IPlugView* {
+    return guardedEntry<IPlugView*>(nullptr, [&]() -> IPlugView* {
         if (!name || std::strcmp(name, ViewType::kEditor) != 0 || view) return nullptr;
         view = new Vst3View(*this);
         return view;

@@ -4,9 +4,9 @@
 // controller's edits on to the processor.
 #pragma once
 
-#include "engine/meter_readings.h"
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
+#include "plugin/meter_readings.h"
 #include "plugin/program_bank.h"
 
 namespace dvq {
@@ -71,7 +71,8 @@ public:
     vst3::tresult VST3CALL notify(vst3::IMessage*) override { return vst3::kResultOk; }
 
     // What the view asks.
-    float value(int parameter) const { return values[parameter]; }
+    // The value as the panel shows it: a switch or selector at its step.
+    float value(int parameter) const;
     const char* programName() const { return names[program]; }
     MeterReadings meterReadings() const { return meters; }
     void resetMeters() { meters = MeterReadings{}; }

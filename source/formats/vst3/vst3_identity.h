@@ -3,6 +3,8 @@
 #pragma once
 
 #include "formats/vst3/vst3_abi.h"
+#include "plugin/identity.h"
+#include "plugin/parameters.h"
 
 namespace dvq {
 
@@ -13,15 +15,19 @@ constexpr vst3::Uid kVst3ProcessorId =
 constexpr vst3::Uid kVst3ControllerId = vst3::inlineUid(kVst3ControllerWords[0], kVst3ControllerWords[1],
                                                        kVst3ControllerWords[2], kVst3ControllerWords[3]);
 
-constexpr const char* kVst3Name = "Gmk-5804-DVQ";
-constexpr const char* kVst3Vendor = "Gmk";
-constexpr const char* kVst3Version = "1.0.0";
+constexpr const char* kVst3Name = kPluginName;
+constexpr const char* kVst3Vendor = kVendorName;
+constexpr const char* kVst3Version = kVersionText;
 
-// Parameter ids beyond the table's 0..7: the program change and the meters.
-constexpr vst3::ParamID kVst3ProgramId = 8;
-constexpr vst3::ParamID kVst3GainReductionId = 100;
-constexpr vst3::ParamID kVst3OutputPeakId = 101;
-constexpr vst3::ParamID kVst3ClipId = 102;
+// A table parameter's id is its index. Ids that are no parameter of the
+// table (the meters and the program change) have a range of their own
+// above every parameter the table may ever hold.
+constexpr vst3::ParamID kVst3OwnIdsStart = 100;
+static_assert(kNumParameters <= static_cast<int>(kVst3OwnIdsStart), "parameter ids below the program's and meters'");
+constexpr vst3::ParamID kVst3GainReductionId = kVst3OwnIdsStart;
+constexpr vst3::ParamID kVst3OutputPeakId = kVst3OwnIdsStart + 1;
+constexpr vst3::ParamID kVst3ClipId = kVst3OwnIdsStart + 2;
+constexpr vst3::ParamID kVst3ProgramId = kVst3OwnIdsStart + 3;
 constexpr vst3::ProgramListID kVst3ProgramListId = 1;
 
 }  // namespace dvq

@@ -9,15 +9,12 @@
 #include "formats/vst3/vst3_strings.h"
 #include "plugin/parameters.h"
 #include "plugin/program_bank.h"
+#include "plugin/stepped_values.h"
 
 namespace dvq {
 namespace {
 
 using namespace vst3;
-
-int steps(const ParameterInfo& parameter) {
-    return parameter.kind == ParameterKind::Continuous ? 0 : parameter.readingCount - 1;
-}
 
 constexpr ParamID kMeterIds[3] = {kVst3GainReductionId, kVst3OutputPeakId, kVst3ClipId};
 const char* const kMeterNames[3] = {"Gain reduction", "Output peak", "Clip"};
@@ -27,7 +24,8 @@ const char* const kMeterNames[3] = {"Gain reduction", "Output peak", "Clip"};
 int vst3TableParameter(ParamID id) { return id < static_cast<ParamID>(kNumParameters) ? static_cast<int>(id) : -1; }
 
 bool isVst3Parameter(ParamID id) {
-    return id <= kVst3ProgramId || id == kVst3GainReductionId || id == kVst3OutputPeakId || id == kVst3ClipId;
+    return vst3TableParameter(id) >= 0 || id == kVst3ProgramId || id == kVst3GainReductionId ||
+           id == kVst3OutputPeakId || id == kVst3ClipId;
 }
 
 int vst3ProgramOf(ParamValue normalized) {
@@ -45,7 +43,7 @@ bool describeVst3Parameter(int index, vst3::ParameterInfo& info) {
         toVst3String(parameter.name, info.title, 128);
         toVst3String(parameter.shortName, info.shortTitle, 128);
         toVst3String(parameter.unit, info.units, 128);
-        info.stepCount = steps(parameter);
+        info.stepCount = stepCount(index);
         info.defaultNormalizedValue = parameter.defaultValue;
         info.flags = vst3::ParameterInfo::kCanAutomate;
         if (parameter.kind == ParameterKind::Enumeration) info.flags |= vst3::ParameterInfo::kIsList;
@@ -73,7 +71,8 @@ bool describeVst3Parameter(int index, vst3::ParameterInfo& info) {
 bool vst3ValueText(ParamID id, ParamValue normalized, String128 text) {
     char display[64] = "";
     if (const int parameter = vst3TableParameter(id); parameter >= 0) {
-        writeDisplayText(parameter, static_cast<float>(normalized), display);
+        writeDisplayText(parameter, conformedValue(parameter, static_cast<float>(normalized), SteppedValues::Vst3Steps),
+                         display);
     } else if (id == kVst3ProgramId) {
         std::snprintf(display, sizeof display, "%s", listedFactoryProgramName(vst3ProgramOf(normalized)).c_str());
     } else if (id == kVst3GainReductionId || id == kVst3OutputPeakId) {
@@ -110,8 +109,8 @@ bool vst3TextValue(ParamID id, const char16* text, ParamValue& normalized) {
 
 ParamValue vst3ToPlain(ParamID id, ParamValue normalized) {
     if (const int parameter = vst3TableParameter(id); parameter >= 0) {
-        const int n = steps(parameterInfo(parameter));
-        return n == 0 ? normalized : std::fmin(n, std::floor(normalized * n + 0.5));
+        const int reading = steppedReading(parameter, static_cast<float>(normalized), SteppedValues::Vst3Steps);
+        return reading < 0 ? normalized : reading;
     }
     if (id == kVst3ProgramId) return vst3ProgramOf(normalized);
     return normalized;
@@ -119,7 +118,7 @@ ParamValue vst3ToPlain(ParamID id, ParamValue normalized) {
 
 ParamValue vst3ToNormalized(ParamID id, ParamValue plain) {
     if (const int parameter = vst3TableParameter(id); parameter >= 0) {
-        const int n = steps(parameterInfo(parameter));
+        const int n = stepCount(parameter);
         return n == 0 ? plain : plain / n;
     }
     if (id == kVst3ProgramId) return plain / (kNumPrograms - 1);

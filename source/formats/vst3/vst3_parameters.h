@@ -1,14 +1,15 @@
-// The parameters as VST 3 describes them: the table's eight, whose
-// normalized values are exactly the plug-in's 0..1 values (a switch or
-// selector steps through its readings' values), the program change, and the
+// The parameters as VST 3 describes them: the table's, whose normalized
+// values are the plug-in's 0..1 values (a switch or selector shows, and
+// sounds as, the step VST 3 hosts read it as), the program change, and the
 // three meters as read-only outputs.
 #pragma once
 
 #include "formats/vst3/vst3_abi.h"
+#include "plugin/parameters.h"
 
 namespace dvq {
 
-constexpr int kVst3ParameterCount = 8 + 1 + 3;
+constexpr int kVst3ParameterCount = kNumParameters + 1 + 3;
 
 bool describeVst3Parameter(int index, vst3::ParameterInfo& info);
 // The parameter of the table an id names, or -1.

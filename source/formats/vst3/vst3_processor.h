@@ -1,21 +1,17 @@
-// The processing component: the engine, its buses, state and the values
-// the host's parameter changes bring, applied at their sample offsets.
+// The processing component: the plug-in instance behind VST 3's buses,
+// state and process calls, the host's parameter changes translated into the
+// instance's timed changes.
 #pragma once
 
-#include <atomic>
-
-#include "engine/dynamics_engine.h"
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
-#include "plugin/host_channels.h"
-#include "plugin/meter_hold.h"
-#include "plugin/program_bank.h"
+#include "plugin/plugin_instance.h"
 
 namespace dvq {
 
 class Vst3Processor final : public vst3::IComponent, public vst3::IAudioProcessor, public vst3::IConnectionPoint {
 public:
-    Vst3Processor();
+    Vst3Processor() = default;
 
     // FUnknown
     vst3::tresult VST3CALL queryInterface(const vst3::TUID iid, void** object) override;
@@ -54,28 +50,14 @@ public:
 
 private:
     ~Vst3Processor() = default;
-    void storeValue(int parameter, float value);
-    // A value from the host's main thread, while the audio thread may run.
-    void queueValue(int parameter, float value);
-    void takePending();
-    void applyChange(vst3::ParamID id, vst3::ParamValue value);
-    void startIfPending(vst3::ProcessData& data);
     void writeMeters(vst3::ProcessData& data);
 
     ReferenceCount references;
-    DynamicsEngine engine;
-    MeterHold meters;
+    // VST 3 hosts read a stepped parameter by its steps.
+    PluginInstance instance{SteppedValues::Vst3Steps};
     bool mono = false;
-    bool active = false;
-    bool startPending = false;
     double sampleRate = 44100.0;
     int maxBlock = 4096;
-    int bufferFrames = 0;
-    HostChannels channelBuffers;
-    std::atomic<float> pendingValues[kNumParameters];
-    std::atomic<std::uint32_t> pendingBits{0};
-    std::atomic<int> program{0};
-    char names[kNumPrograms][kProgramNameCapacity];
 };
 
 }  // namespace dvq

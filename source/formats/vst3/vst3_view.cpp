@@ -6,7 +6,7 @@
 #include "editor/redraw_bits.h"
 #include "editor/window_system.h"
 #include "formats/vst3/vst3_controller.h"
-#include "formats/vst3/vst3_guard.h"
+#include "plugin/entry_guard.h"
 #include "plugin/parameters.h"
 
 namespace dvq {
@@ -25,7 +25,6 @@ constexpr FIDString kOurPlatformType = kPlatformTypeX11EmbedWindowID;
 
 Vst3View::Vst3View(Vst3Controller& controller) : owner(controller), panel(*this) {
     owner.addRef();
-    constructed = true;
 }
 
 Vst3View::~Vst3View() {
@@ -55,7 +54,7 @@ tresult VST3CALL Vst3View::isPlatformTypeSupported(FIDString type) {
 
 tresult VST3CALL Vst3View::attached(void* parent, FIDString type) {
     if (!parent || isPlatformTypeSupported(type) != kResultTrue || panel.isWindowOpen()) return kResultFalse;
-    return vst3Guarded<tresult>(kInternalError, [&] {
+    return guardedEntry<tresult>(kInternalError, [&] {
 #if !defined(_WIN32)
         // Without the host's run loop nothing would ever draw: no thread of our own.
         if (!runLoop) return kResultFalse;
@@ -85,7 +84,7 @@ void Vst3View::detach() {
 }
 
 tresult VST3CALL Vst3View::removed() {
-    return vst3Guarded<tresult>(kInternalError, [&] {
+    return guardedEntry<tresult>(kInternalError, [&] {
         detach();
         return kResultOk;
     });
@@ -122,28 +121,27 @@ tresult VST3CALL Vst3View::setFrame(IPlugFrame* newFrame) {
 }
 
 void VST3CALL Vst3View::onTimer() {
-    vst3Guarded(0, [&] {
+    guardedEntry(0, [&] {
         panel.idle();
         return 0;
     });
 }
 
 void VST3CALL Vst3View::onFDIsSet(Linux::FileDescriptor) {
-    vst3Guarded(0, [&] {
+    guardedEntry(0, [&] {
         panel.idle();
         return 0;
     });
 }
 
-void Vst3View::valueChanged(int parameter) { panel.requestRedraw(ParameterRedrawBits[parameter]); }
+void Vst3View::valueChanged(int parameter) { panel.requestRedraw(parameterRedrawBit(parameter)); }
 
 void Vst3View::beginEdit(int parameter) { owner.beginEdit(parameter); }
 void Vst3View::endEdit(int parameter) { owner.endEdit(parameter); }
 
 void Vst3View::setValue(int parameter, float value) {
-    if (!constructed) return;  // the panel's own defaults: the controller keeps its values
     owner.performEdit(parameter, value);
-    panel.requestRedraw(ParameterRedrawBits[parameter]);
+    panel.requestRedraw(parameterRedrawBit(parameter));
 }
 
 void Vst3View::reportValue(int) {}  // setValue already told the host

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "editor/dynamics_editor.h"
-#include "engine/meter_scale.h"
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
 #include "plugin/editor_controller.h"
@@ -68,9 +67,7 @@ private:
     vst3::IPlugFrame* frame = nullptr;
     vst3::Linux::IRunLoop* runLoop = nullptr;
     bool timerRegistered = false, handlerRegistered = false;
-    bool constructed = false;
-    MeterScaleUse meterScale;  // the controller has no engine to hold it
-    DynamicsEditor panel;  // last: it writes its defaults here when made, which are ignored
+    DynamicsEditor panel;
 };
 
 }  // namespace dvq

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/dynamics_engine.h"
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
@@ -107,14 +108,14 @@ TEST(Concurrency, ProgramChangesFromTwoThreadsKeepEveryProgramIntact) {
     second.join();
     for (int p = 0; p < 10; ++p)
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(effect->program(p).values[i], dvq::FactoryPresets[p][i]) << "program " << p << ", parameter " << i;
+            EXPECT_EQ(effect->pluginInstance().programValue(p, i), dvq::FactoryPresets[p][i]) << "program " << p << ", parameter " << i;
 
     // A host's change lands in the program current when it arrives, and only there.
     record->dispatcher(record, effSetProgram, 0, 2, nullptr, 0.0f);
     record->setParameter(record, 0, 0.3f);
     record->dispatcher(record, effSetProgram, 0, 4, nullptr, 0.0f);
-    EXPECT_EQ(effect->program(2).values[0], 0.3f);
-    EXPECT_EQ(effect->program(4).values[0], dvq::FactoryPresets[4][0]);
+    EXPECT_EQ(effect->pluginInstance().programValue(2, 0), 0.3f);
+    EXPECT_EQ(effect->pluginInstance().programValue(4, 0), dvq::FactoryPresets[4][0]);
     EXPECT_EQ(record->getParameter(record, 0), dvq::FactoryPresets[4][0]);
     record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
 }

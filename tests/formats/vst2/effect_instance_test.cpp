@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/dynamics_engine.h"
 #include "formats/vst2/dynamics_effect.h"
 #include "formats/vst2/vst2_editor.h"
 #include "editor/dynamics_editor.h"
@@ -43,7 +44,7 @@ protected:
 TEST_F(EffectInstanceTest, HostChangeRequestsOneRedrawAndMapsTheEngine) {
     effect->setParameter(0, 0.5f);
     EXPECT_EQ(editor()->pendingRedraws(), 4u);
-    EXPECT_EQ(dynamics(effect).program(0).values[0], 0.5f);
+    EXPECT_EQ(dynamics(effect).pluginInstance().programValue(0, 0), 0.5f);
     EXPECT_EQ(dynamics(effect).dynamicsEngine().engineControls().drive, 4.75f);
     EXPECT_TRUE(host.calls.empty());
 }
@@ -52,7 +53,7 @@ TEST_F(EffectInstanceTest, EditorCommitIsReportedOnce) {
     dynamics(effect).dynamicsEngine().storeParameter(1, 0.3f);
     dynamics(effect).setParameterFromEditor(1, 0.3f, 3);
     EXPECT_EQ(editor()->pendingRedraws(), 8u);
-    EXPECT_EQ(dynamics(effect).program(0).values[1], 0.3f);
+    EXPECT_EQ(dynamics(effect).pluginInstance().programValue(0, 1), 0.3f);
     ASSERT_EQ(host.calls.size(), 1u);
     EXPECT_EQ(host.calls[0].opcode, audioMasterAutomate);
     EXPECT_EQ(host.calls[0].index, 1);
@@ -124,6 +125,7 @@ TEST_F(EffectInstanceTest, EngineStartsStoppedWithoutBuffers) {
     EXPECT_EQ(engine.clipHold, 0);
 }
 
+// An effect's engine and its panel each hold the scale.
 TEST(MeterScaleUsers, FollowTheLiveInstances) {
     RecordingHost host;
     ASSERT_EQ(dvq::MeterScale::meterScaleUsers(), 0);
@@ -131,10 +133,10 @@ TEST(MeterScaleUsers, FollowTheLiveInstances) {
     {
         EffectPtr first = makeEffect();
         EffectPtr second = makeEffect();
-        EXPECT_EQ(dvq::MeterScale::meterScaleUsers(), 2);
+        EXPECT_EQ(dvq::MeterScale::meterScaleUsers(), 4);
         EXPECT_EQ(dvq::MeterScale::buildCount(), builds + 1);
         first.reset();
-        EXPECT_EQ(dvq::MeterScale::meterScaleUsers(), 1);
+        EXPECT_EQ(dvq::MeterScale::meterScaleUsers(), 2);
         EXPECT_EQ(dvq::MeterScale::position(3999), 188) << "the table outlives the first instance";
     }
     EXPECT_EQ(dvq::MeterScale::meterScaleUsers(), 0);

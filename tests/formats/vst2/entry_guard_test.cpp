@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "engine/dynamics_engine.h"
 #include "formats/vst2/dynamics_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"

@@ -1,3 +1,7 @@
+// The one guard of every entry a host calls, in every format: the call runs
+// under the arithmetic the output bits are defined by, and nothing thrown
+// inside leaves for the host, which gets the format's refusal instead.
+//
 // Keeps the host's floating-point settings out of the output bits: every
 // entry from the host runs under round-to-nearest without flush-to-zero or
 // denormals-are-zero, the IEEE arithmetic the module's results are defined
@@ -40,3 +44,26 @@ public:
     IeeeArithmeticScope(const IeeeArithmeticScope&) = delete;
     IeeeArithmeticScope& operator=(const IeeeArithmeticScope&) = delete;
 };
+
+namespace dvq {
+
+template <typename Result, typename Call>
+Result guardedEntry(Result refusal, Call call) noexcept {
+    const IeeeArithmeticScope arithmetic;
+    try {
+        return call();
+    } catch (...) {
+        return refusal;
+    }
+}
+
+template <typename Call>
+void guardedEntry(Call call) noexcept {
+    const IeeeArithmeticScope arithmetic;
+    try {
+        call();
+    } catch (...) {
+    }
+}
+
+}  // namespace dvq
