@@ -21,7 +21,7 @@ namespace vst3_test {
 using namespace vst2_reference;
 using namespace vst3;
 
-constexpr ParamID kProgramParam = 8;
+constexpr ParamID kProgramParam = 103;
 constexpr ParamID kMeterIds[] = {100, 101, 102};
 
 inline const Uid kProcessorCid = inlineUid(0x476D4476, 0x51505243, 0x4F4D5052, 0x45535331);
