@@ -119,6 +119,14 @@ std::vector<Reading> parameterReadings(RenderHost& host, int index) {
         for (const Reading& reading : readings) known = known || lower(reading.word) == lower(shown);
         if (!known) readings.push_back({shown, value});
     }
+    // Where the word of reading i also shows at i / (n - 1), that is its
+    // value, wherever it first shows: a format whose hosts round to steps
+    // shows a word from below its own value.
+    for (std::size_t i = 0; readings.size() > 1 && i < readings.size(); ++i) {
+        const float value = static_cast<float>(i) / static_cast<float>(readings.size() - 1);
+        host.setParameter(index, value);
+        if (lower(trimmed(host.parameterDisplay(index))) == lower(readings[i].word)) readings[i].value = value;
+    }
     host.setParameter(index, previous);
     return readings;
 }
