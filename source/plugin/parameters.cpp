@@ -13,8 +13,6 @@ namespace dvq {
 
 namespace {
 
-namespace readings = parameter_readings;
-
 void writeText(char* text, const char* value) { std::memcpy(text, value, std::strlen(value) + 1); }
 
 // A switch reading: the value truncated toward zero. Kept as a float so that
@@ -44,37 +42,22 @@ float readingValue(const ParameterInfo& info, int reading) {
 }
 
 void writeDisplayText(int index, float value, char* text) {
-    switch (index) {
-        case kReduction:
-        case kGain:  // percentage
-            if (value == 1.0f)
-                writeText(text, "100");
-            else
-                writeNumberText(value * 100.0f, text, 4);
-            break;
-        case kBoost:
-        case kStereoLink:
-        case kNoiseGate:
-            if (reading(value) == 0.0f) writeText(text, readings::kOnOff[0]);
-            if (reading(value) == 1.0f) writeText(text, readings::kOnOff[1]);
-            break;
-        case kCompLimit:  // anything but exactly limit reads as the compressor
-            writeText(text, readings::kCompLimit[reading(value) == 1.0f ? 1 : 0]);
-            break;
-        case kChanMode:
-            if (reading(value) == 0.0f) writeText(text, readings::kChanMode[0]);
-            if (reading(value) == 1.0f) writeText(text, readings::kChanMode[1]);
-            break;
-        case kChanSelect: {
-            const float select = reading(2.0f * value);
-            if (select == 0.0f) writeText(text, readings::kChanSelect[0]);
-            if (select == 1.0f) writeText(text, readings::kChanSelect[1]);
-            if (select == 2.0f) writeText(text, readings::kChanSelect[2]);
-            break;
-        }
-        default:
-            break;
+    const ParameterInfo& info = kParameterTable[index];
+    if (info.kind == ParameterKind::Continuous) {  // percentage
+        if (value == 1.0f)
+            writeText(text, "100");
+        else
+            writeNumberText(value * 100.0f, text, 4);
+        return;
     }
+    // In float, as the engine reads its switches and selectors.
+    const float step = reading(static_cast<float>(info.readingCount - 1) * value);
+    for (int r = 0; r < info.readingCount; ++r)
+        if (step == static_cast<float>(r)) {
+            writeText(text, info.readings[r]);
+            return;
+        }
+    if (info.unnamedReading >= 0) writeText(text, info.readings[info.unnamedReading]);
 }
 
 bool parseDisplayText(int index, const char* text, float& value) {

@@ -39,6 +39,9 @@ struct ParameterInfo {
     // added later gets the next version, and its LV2 port comes after every
     // port of the versions before it.
     int sinceVersion;
+    // The reading a stepped value that names none shows (its value truncated
+    // is no reading's step), or -1 to leave the text as it was.
+    int unnamedReading = -1;
 };
 
 namespace parameter_readings {
@@ -52,8 +55,9 @@ inline constexpr const char* kChanSelect[] = {"Stereo", "Left", "Right"};
 inline constexpr ParameterInfo kParameterTable[kNumParameters] = {
     {kReduction, "reduction", "Reduction", "Reduct", 0.0f, ParameterKind::Continuous, nullptr, 0, "%", 1},
     {kGain, "gain", "Gain", "Gain", 0.0f, ParameterKind::Continuous, nullptr, 0, "%", 1},
+    // Anything but exactly "Limit" reads as the compressor.
     {kCompLimit, "comp_limit", "Comp/Limit", "CompLim", 0.0f, ParameterKind::Enumeration,
-     parameter_readings::kCompLimit, 2, "", 1},
+     parameter_readings::kCompLimit, 2, "", 1, 0},
     {kBoost, "boost", "Boost", "Boost", 0.0f, ParameterKind::Toggle, parameter_readings::kOnOff, 2, "", 1},
     {kStereoLink, "stereo_link", "Stereo link", "S-Link", 1.0f, ParameterKind::Toggle, parameter_readings::kOnOff, 2,
      "", 1},
@@ -73,7 +77,8 @@ constexpr bool complete(const ParameterInfo& row, int index) {
            row.defaultValue >= 0.0f && row.defaultValue <= 1.0f && row.sinceVersion >= 1 &&
            (row.kind == ParameterKind::Continuous ? row.readings == nullptr && row.readingCount == 0
                                                   : row.readings != nullptr && row.readingCount >= 2) &&
-           (row.kind != ParameterKind::Toggle || row.readingCount == 2);
+           (row.kind != ParameterKind::Toggle || row.readingCount == 2) && row.unnamedReading >= -1 &&
+           row.unnamedReading < row.readingCount;
 }
 constexpr bool everyRowComplete() {
     for (int i = 0; i < kNumParameters; ++i)
@@ -115,8 +120,9 @@ inline const ParameterInfo& parameterInfo(int index) { return kParameterTable[in
 float readingValue(const ParameterInfo& info, int reading);
 
 // Writes the display text of a value, exactly as the plug-in has always
-// shown it. For a value that names no reading, a toggle or the channel
-// parameters leave text untouched, as they always have.
+// shown it: a continuous value as its percentage, a stepped one as the
+// reading of its step (the value times the steps, truncated). For a value
+// that names no reading, the row's unnamedReading, or text untouched.
 void writeDisplayText(int index, float value, char* text);
 
 // The value a display text stands for: a number for a continuous parameter

@@ -14,10 +14,12 @@
 namespace dvq {
 
 // The parameter table's order is the engine's order of inputs.
-static_assert(kNumParameters == kEngineInputCount, "one engine input per parameter");
-static_assert(kReduction == kReductionInput && kGain == kGainInput && kCompLimit == kCompLimitInput &&
-                  kBoost == kBoostInput && kStereoLink == kStereoLinkInput && kNoiseGate == kNoiseGateInput &&
-                  kChanMode == kChanModeInput && kChanSelect == kChanSelectInput,
+static_assert(static_cast<int>(kNumParameters) == static_cast<int>(kEngineInputCount), "one engine input per parameter");
+constexpr bool sameOrder(int parameter, int input) { return parameter == input; }
+static_assert(sameOrder(kReduction, kReductionInput) && sameOrder(kGain, kGainInput) &&
+                  sameOrder(kCompLimit, kCompLimitInput) && sameOrder(kBoost, kBoostInput) &&
+                  sameOrder(kStereoLink, kStereoLinkInput) && sameOrder(kNoiseGate, kNoiseGateInput) &&
+                  sameOrder(kChanMode, kChanModeInput) && sameOrder(kChanSelect, kChanSelectInput),
               "the parameters in the engine's order");
 static_assert(kNumParameters <= 32, "one pending bit per parameter");
 

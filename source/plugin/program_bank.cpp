@@ -17,8 +17,12 @@ const char FactoryProgramNames[] =
     "empty 5                ";
 static_assert(sizeof(FactoryProgramNames) == kNumPrograms * kFactoryNameWidth + 1, "ten names of 23 characters");
 
+namespace {
+
+constexpr int kWrittenColumns = parametersInVersion(1);
+
 // Reduction, Gain, Comp/Limit, Boost, Stereo link, Noise gate, Chan Mode, Chan Select
-const float FactoryPresets[kNumPrograms][kNumParameters] = {
+constexpr float kWrittenPrograms[kNumPrograms][kWrittenColumns] = {
     {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
     {0.42f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
     {0.465f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f},
@@ -30,6 +34,24 @@ const float FactoryPresets[kNumPrograms][kNumParameters] = {
     {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
     {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f},
 };
+
+struct ProgramRows {
+    float values[kNumPrograms][kNumParameters];
+};
+
+constexpr ProgramRows withDefaults() {
+    ProgramRows rows{};
+    for (int p = 0; p < kNumPrograms; ++p)
+        for (int i = 0; i < kNumParameters; ++i)
+            rows.values[p][i] = i < kWrittenColumns ? kWrittenPrograms[p][i] : parameterInfo(i).defaultValue;
+    return rows;
+}
+
+constexpr ProgramRows kFactoryRows = withDefaults();
+
+}  // namespace
+
+const float (&FactoryPresets)[kNumPrograms][kNumParameters] = kFactoryRows.values;
 
 void copyFactoryProgramName(int program, char (&name)[kProgramNameCapacity]) {
     std::memcpy(name, FactoryProgramNames + program * kFactoryNameWidth, kFactoryNameWidth);

@@ -21,7 +21,9 @@ void copyFactoryProgramName(int program, char (&name)[kProgramNameCapacity]);
 // A program's name as a host lists it: without the spaces that fill it.
 std::string listedProgramName(const char* name);
 std::string listedFactoryProgramName(int program);
-// Ten rows of eight normalized values, columns in parameter order.
-extern const float FactoryPresets[kNumPrograms][kNumParameters];
+// A row of normalized values per program, columns in parameter order. The
+// programs were written with the first state version's parameters; any
+// parameter added later starts at its default in every program.
+extern const float (&FactoryPresets)[kNumPrograms][kNumParameters];
 
 }  // namespace dvq
