@@ -114,7 +114,7 @@ constexpr int parametersInVersion(int version) {
     return count;
 }
 
-inline const ParameterInfo& parameterInfo(int index) { return kParameterTable[index]; }
+constexpr const ParameterInfo& parameterInfo(int index) { return kParameterTable[index]; }
 
 // The value a reading stands for: reading i of n at i / (n - 1).
 float readingValue(const ParameterInfo& info, int reading);

@@ -13,14 +13,9 @@
 
 namespace dvq {
 
-// The parameter table's order is the engine's order of inputs.
+// The parameter table's order is the engine's order of inputs (the
+// plug-in's tests hold each pair to it).
 static_assert(static_cast<int>(kNumParameters) == static_cast<int>(kEngineInputCount), "one engine input per parameter");
-constexpr bool sameOrder(int parameter, int input) { return parameter == input; }
-static_assert(sameOrder(kReduction, kReductionInput) && sameOrder(kGain, kGainInput) &&
-                  sameOrder(kCompLimit, kCompLimitInput) && sameOrder(kBoost, kBoostInput) &&
-                  sameOrder(kStereoLink, kStereoLinkInput) && sameOrder(kNoiseGate, kNoiseGateInput) &&
-                  sameOrder(kChanMode, kChanModeInput) && sameOrder(kChanSelect, kChanSelectInput),
-              "the parameters in the engine's order");
 static_assert(kNumParameters <= 32, "one pending bit per parameter");
 
 struct PluginInstance::Engine {

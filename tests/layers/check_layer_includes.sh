@@ -15,7 +15,7 @@ check() {
     printf '#include "%s"\n' "$header" > probe.cpp
     if output=$("$compiler" -std=c++17 -fsyntax-only -I "$roots/$layer" probe.cpp 2>&1); then
         [ "$expect" = ok ] && return
-        echo "$layer includes $header, which lies above it"
+        echo "$layer includes $header, which it may not see"
     elif [ "$expect" = refused ] && grep -q "$header" <<< "$output" && grep -qi 'no such file' <<< "$output"; then
         return
     else
@@ -35,12 +35,24 @@ check dvq_plugin_model formats/vst2/parameter_table.h refused
 check dvq_editor editor/dynamics_editor.h ok
 check dvq_editor formats/vst2/dynamics_effect.h refused
 check dvq_editor formats/vst2/vst2_abi.h refused
+check dvq_plugin_model plugin/plugin_instance.h ok
 check dvq_vst2 formats/vst2/dynamics_effect.h ok
 check dvq_vst2 formats/vst2/vst2_editor.h ok
 check dvq_lv2 formats/lv2/lv2_effect.h ok
 check dvq_lv2 editor/dynamics_editor.h refused
 check dvq_lv2 formats/vst2/dynamics_effect.h refused
 check dvq_plugin_model formats/lv2/lv2_ports.h refused
+# The adapters translate into the plug-in instance and never reach the engine.
+for adapter in dvq_vst2 dvq_lv2 dvq_lv2_ui dvq_clap dvq_vst3; do
+    check $adapter plugin/plugin_instance.h ok
+    check $adapter engine/dynamics_engine.h refused
+    check $adapter engine/engine_records.h refused
+done
+check dvq_lv2_ui formats/lv2/lv2_ui.h ok
+check dvq_clap formats/clap/clap_effect.h ok
+check dvq_clap formats/clap/clap_editor.h ok
+check dvq_vst3 formats/vst3/vst3_processor.h ok
+check dvq_vst3 formats/vst3/vst3_view.h ok
 
 [ "$failures" -eq 0 ] && echo "every layer sees only itself and the layers beneath it"
 exit $((failures != 0))

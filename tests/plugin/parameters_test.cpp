@@ -4,10 +4,21 @@
 #include <set>
 #include <string>
 
+#include "engine/engine_records.h"
 #include "plugin/parameters.h"
 #include "plugin/program_bank.h"
 
 namespace {
+
+// Parameter i is the engine's input i.
+constexpr bool sameOrder(int parameter, int input) { return parameter == input; }
+static_assert(sameOrder(dvq::kReduction, dvq::kReductionInput) && sameOrder(dvq::kGain, dvq::kGainInput) &&
+                  sameOrder(dvq::kCompLimit, dvq::kCompLimitInput) && sameOrder(dvq::kBoost, dvq::kBoostInput) &&
+                  sameOrder(dvq::kStereoLink, dvq::kStereoLinkInput) &&
+                  sameOrder(dvq::kNoiseGate, dvq::kNoiseGateInput) && sameOrder(dvq::kChanMode, dvq::kChanModeInput) &&
+                  sameOrder(dvq::kChanSelect, dvq::kChanSelectInput) &&
+                  sameOrder(dvq::kNumParameters, dvq::kEngineInputCount),
+              "the parameters in the engine's order");
 
 std::string display(int index, float value) {
     char text[32] = "";
