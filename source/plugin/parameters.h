@@ -71,14 +71,20 @@ inline constexpr ParameterInfo kParameterTable[kNumParameters] = {
 
 namespace parameter_checks {
 constexpr int length(const char* text) { return *text ? 1 + length(text + 1) : 0; }
+constexpr bool readingsNamed(const ParameterInfo& row) {
+    for (int r = 0; r < row.readingCount; ++r)
+        if (length(row.readings[r]) == 0) return false;
+    return true;
+}
+// Written without comparing pointers, which not every compiler evaluates
+// at compile time under its sanitizers.
 constexpr bool complete(const ParameterInfo& row, int index) {
-    return row.index == index && row.symbol && length(row.symbol) > 0 && row.name && length(row.name) > 0 &&
-           row.shortName && length(row.shortName) > 0 && length(row.shortName) <= 8 && row.unit &&
-           row.defaultValue >= 0.0f && row.defaultValue <= 1.0f && row.sinceVersion >= 1 &&
-           (row.kind == ParameterKind::Continuous ? row.readings == nullptr && row.readingCount == 0
-                                                  : row.readings != nullptr && row.readingCount >= 2) &&
-           (row.kind != ParameterKind::Toggle || row.readingCount == 2) && row.unnamedReading >= -1 &&
-           row.unnamedReading < row.readingCount;
+    return row.index == index && length(row.symbol) > 0 && length(row.name) > 0 && length(row.shortName) > 0 &&
+           length(row.shortName) <= 8 && length(row.unit) >= 0 && row.defaultValue >= 0.0f &&
+           row.defaultValue <= 1.0f && row.sinceVersion >= 1 &&
+           (row.kind == ParameterKind::Continuous ? row.readingCount == 0 : row.readingCount >= 2) &&
+           (row.kind != ParameterKind::Toggle || row.readingCount == 2) && readingsNamed(row) &&
+           row.unnamedReading >= -1 && row.unnamedReading < row.readingCount;
 }
 constexpr bool everyRowComplete() {
     for (int i = 0; i < kNumParameters; ++i)
