@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
 #include "formats/vst2/vst2_editor.h"
@@ -29,10 +29,10 @@ protected:
         dvq::useWindowSystem(nullptr);
     }
 
-    static dvq::DynamicsEffect* createEffect() {
-        return static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback()));
+    static dvq::Vst2Effect* createEffect() {
+        return static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(RecordingHost::callback()));
     }
-    static void closeEffect(dvq::DynamicsEffect*& instance) {
+    static void closeEffect(dvq::Vst2Effect*& instance) {
         AEffect* record = instance->getAeffect();
         record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
         instance = nullptr;
@@ -128,7 +128,7 @@ protected:
 
     dvq::HeadlessWindowSystem windows;
     RecordingHost host;
-    dvq::DynamicsEffect* effect = nullptr;
+    dvq::Vst2Effect* effect = nullptr;
     dvq::WindowHandle window = nullptr;
     int parentWindow = 0;
 };

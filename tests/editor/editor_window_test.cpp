@@ -53,7 +53,7 @@ TEST_F(EditorWindowTest, ForeignTimerDoesNothing) {
 }
 
 TEST_F(EditorWindowTest, TwoEditorsShareTheGraphics) {
-    dvq::DynamicsEffect* second = createEffect();
+    dvq::Vst2Effect* second = createEffect();
     int otherParent = 0;
     ASSERT_TRUE(second->editorPanel()->open(&otherParent));
     EXPECT_EQ(windows.bitmapLoads(), 12u) << "loaded once for the process";
@@ -174,7 +174,7 @@ protected:
     }
     // An effect of its own, its editor open on the backend as it is set now.
     dvq::DynamicsEditor* openOwn() {
-        own = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(AutomationHandler::callback));
+        own = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(AutomationHandler::callback));
         EXPECT_TRUE(own->editorPanel()->open(&ownParent));
         return own->editorPanel();
     }
@@ -186,7 +186,7 @@ protected:
         windows.send(w, dvq::kMessageLeftButtonUp, 0, dvq::HeadlessWindowSystem::mousePosition(113, 26));
     }
 
-    dvq::DynamicsEffect* own = nullptr;
+    dvq::Vst2Effect* own = nullptr;
     int ownParent = 0;
 };
 
@@ -267,7 +267,7 @@ TEST_F(EditorHostCallTest, ConcurrencyOfEditorsOnSeveralHostThreads) {
     for (int i = 0; i < kHosts; ++i)
         hosts.emplace_back([&] {
             auto* effectOfThread =
-                static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(AutomationHandler::callback));
+                static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(AutomationHandler::callback));
             int parentOfThread = 0;
             dvq::DynamicsEditor* panel = effectOfThread->editorPanel();
             for (int cycle = 0; cycle < kCycles; ++cycle) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "recording_host.h"
 #include "test_signals.h"
 
@@ -19,7 +19,7 @@ namespace {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback()));
+        effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(RecordingHost::callback()));
         ASSERT_NE(effect, nullptr);
         record = effect->getAeffect();
     }
@@ -43,7 +43,7 @@ protected:
     }
 
     RecordingHost host;
-    dvq::DynamicsEffect* effect = nullptr;
+    dvq::Vst2Effect* effect = nullptr;
     AEffect* record = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "recording_host.h"
 #include "test_signals.h"
 
@@ -26,7 +26,7 @@ struct SoakResult {
 
 // Hosts create and delete instances one at a time; each soak then runs on
 // its own thread, as instances on different tracks do.
-SoakResult soak(dvq::DynamicsEffect* effect, float rate, double minutes, std::uint32_t seed) {
+SoakResult soak(dvq::Vst2Effect* effect, float rate, double minutes, std::uint32_t seed) {
     SoakResult result;
     AEffect* record = effect->getAeffect();
     TestRandom random(seed);
@@ -76,8 +76,8 @@ TEST(NumericalSoak, HoursOfRandomProgrammeStaySound) {
     const double minutes = setting ? std::atof(setting) : 2.0;
     const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
     SoakResult results[5];
-    dvq::DynamicsEffect* effects[5];
-    for (auto& effect : effects) effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(quietHost));
+    dvq::Vst2Effect* effects[5];
+    for (auto& effect : effects) effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(quietHost));
     std::vector<std::thread> threads;
     for (int r = 0; r < 5; ++r)
         threads.emplace_back([&, r] { results[r] = soak(effects[r], rates[r], minutes, 100u + r); });

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
 
@@ -190,7 +190,7 @@ void editorEvent(Bytes& in, dvq::DynamicsEditor* editor) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     windows();
     Bytes in(data, size);
-    auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(host));
+    auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(host));
     AEffect* record = effect->getAeffect();
     static std::vector<float> buffers[4] = {std::vector<float>(kMaxFrames), std::vector<float>(kMaxFrames),
                                             std::vector<float>(kMaxFrames), std::vector<float>(kMaxFrames)};

@@ -33,14 +33,14 @@ check dvq_plugin_model engine/dynamics_engine.h ok
 check dvq_plugin_model editor/dynamics_editor.h refused
 check dvq_plugin_model formats/vst2/parameter_table.h refused
 check dvq_editor editor/dynamics_editor.h ok
-check dvq_editor formats/vst2/dynamics_effect.h refused
+check dvq_editor formats/vst2/vst2_effect.h refused
 check dvq_editor formats/vst2/vst2_abi.h refused
 check dvq_plugin_model plugin/plugin_instance.h ok
-check dvq_vst2 formats/vst2/dynamics_effect.h ok
+check dvq_vst2 formats/vst2/vst2_effect.h ok
 check dvq_vst2 formats/vst2/vst2_editor.h ok
 check dvq_lv2 formats/lv2/lv2_effect.h ok
 check dvq_lv2 editor/dynamics_editor.h refused
-check dvq_lv2 formats/vst2/dynamics_effect.h refused
+check dvq_lv2 formats/vst2/vst2_effect.h refused
 check dvq_plugin_model formats/lv2/lv2_ports.h refused
 # The adapters translate into the plug-in instance and never reach the engine.
 for adapter in dvq_vst2 dvq_lv2 dvq_lv2_ui dvq_clap dvq_vst3; do

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
 
@@ -38,7 +38,7 @@ public:
 void editorFrame(benchmark::State& state, bool full) {
     BenchWindowSystem windows;
     dvq::useWindowSystem(&windows);
-    auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(silentHost));
+    auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(silentHost));
     dvq::DynamicsEditor* editor = effect->editorPanel();
     int parent = 0;
     editor->open(&parent);

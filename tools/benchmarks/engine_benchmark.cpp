@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "engine/fast_gain_computer.h"
 #include "engine/gain_computer.h"
 #include "engine/sample_kernels.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
 #include "plugin/parameters.h"
@@ -210,7 +210,7 @@ int run(int argc, char** argv) {
 
     dvq::HeadlessWindowSystem windows;
     dvq::useWindowSystem(&windows);
-    auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(quietHost));
+    auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(quietHost));
     AEffect* record = effect->getAeffect();
     // Closed however run() returns, the editor first, as a host does.
     struct Closing {

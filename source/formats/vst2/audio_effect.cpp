@@ -142,16 +142,16 @@ VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcod
                                                  void* ptr, float opt) {
     AudioEffect* self = effectOf(effect);
     if (!self) return 0;
-    const IeeeArithmeticScope arithmetic;
-    VstIntPtr result = 0;
-    try {
-        result = self->dispatcher(opcode, index, value, ptr, opt);
-    } catch (...) {
-        // The editor's close takes back what its open had made; the
-        // host is told the editor did not open.
-        if (opcode == effEditOpen && self->editor) closeEditorQuietly(*self->editor);
-        result = 0;
-    }
+    const VstIntPtr result = dvq::guardedEntry<VstIntPtr>(0, [&]() -> VstIntPtr {
+        try {
+            return self->dispatcher(opcode, index, value, ptr, opt);
+        } catch (...) {
+            // The editor's close takes back what its open had made; the
+            // host is told the editor did not open.
+            if (opcode == effEditOpen && self->editor) closeEditorQuietly(*self->editor);
+            return 0;
+        }
+    });
     if (opcode == effClose) delete self;  // the host must not use the record afterwards
     return result;
 }
@@ -161,54 +161,33 @@ VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcod
 void VSTCALLBACK AudioEffect::processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
     if (!self || !inputs || !outputs) return;
-    const IeeeArithmeticScope arithmetic;
-    try {
-        self->process(inputs, outputs, frames);
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { self->process(inputs, outputs, frames); });
 }
 
 void VSTCALLBACK AudioEffect::processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
                                                     VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
     if (!self || !inputs || !outputs) return;
-    const IeeeArithmeticScope arithmetic;
-    try {
-        self->processReplacing(inputs, outputs, frames);
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { self->processReplacing(inputs, outputs, frames); });
 }
 
 void VSTCALLBACK AudioEffect::processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
                                                           VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
     if (!self || !inputs || !outputs) return;
-    const IeeeArithmeticScope arithmetic;
-    try {
-        self->processDoubleReplacing(inputs, outputs, frames);
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { self->processDoubleReplacing(inputs, outputs, frames); });
 }
 
 void VSTCALLBACK AudioEffect::setParameterEntry(AEffect* effect, VstInt32 index, float value) {
     AudioEffect* self = effectOf(effect);
     if (!self || !self->isParameterIndex(index)) return;
-    const IeeeArithmeticScope arithmetic;
-    try {
-        self->setParameter(index, value);
-    } catch (...) {
-    }
+    dvq::guardedEntry([&] { self->setParameter(index, value); });
 }
 
 float VSTCALLBACK AudioEffect::getParameterEntry(AEffect* effect, VstInt32 index) {
     AudioEffect* self = effectOf(effect);
     if (!self || !self->isParameterIndex(index)) return 0.0f;
-    const IeeeArithmeticScope arithmetic;
-    try {
-        return self->getParameter(index);
-    } catch (...) {
-        return 0.0f;
-    }
+    return dvq::guardedEntry(0.0f, [&] { return self->getParameter(index); });
 }
 
 void AudioEffect::float2string(float value, char* text, VstInt32 maxLen) { writeNumberText(value, text, maxLen); }

@@ -2,7 +2,7 @@
 // function under the name main) for a new effect instance.
 #include <new>
 
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/window_systems/module_instance.h"
 #include "plugin/entry_guard.h"
 
@@ -16,16 +16,12 @@
 // The new instance's values are mapped under round-to-nearest, as every
 // later request is; nothing thrown leaves for the host.
 DVQ_ENTRY AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster) {
-    const IeeeArithmeticScope arithmetic;
-    try {
+    return dvq::guardedEntry<AEffect*>(nullptr, [&]() -> AEffect* {
         if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
         AudioEffect* effect = dvq::createEffectInstance(audioMaster);
         return effect ? effect->getAeffect() : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
-
 
 #if defined(_WIN32)
 // The .def file exports VSTPluginMain a second time as main.

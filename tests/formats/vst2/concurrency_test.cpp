@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
 #include "recording_host.h"
@@ -23,7 +23,7 @@ TEST(Concurrency, AudioAutomationAndEditorAtOnce) {
     dvq::HeadlessWindowSystem windows;
     windows.recording = false;
     dvq::useWindowSystem(&windows);
-    auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback()));
+    auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(RecordingHost::callback()));
     AEffect* record = effect->getAeffect();
     record->dispatcher(record, effSetBlockSize, 0, 256, nullptr, 0.0f);
     record->dispatcher(record, effMainsChanged, 0, 1, nullptr, 0.0f);
@@ -91,7 +91,7 @@ TEST(Concurrency, AudioAutomationAndEditorAtOnce) {
 // slot may end up holding another program's values.
 TEST(Concurrency, ProgramChangesFromTwoThreadsKeepEveryProgramIntact) {
     RecordingHost host;
-    auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback()));
+    auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(RecordingHost::callback()));
     AEffect* record = effect->getAeffect();
     std::atomic<bool> stop{false};
     auto changer = [&](std::uint32_t seed) {

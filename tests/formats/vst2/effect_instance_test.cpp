@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "formats/vst2/vst2_editor.h"
 #include "editor/dynamics_editor.h"
 #include "engine/meter_scale.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using dvq::DynamicsEffect;
+using dvq::Vst2Effect;
 
 struct EffectDeleter {
     // Through the record's entry, which deletes the instance as a host's effClose does.
@@ -25,7 +25,7 @@ struct EffectDeleter {
 using EffectPtr = std::unique_ptr<AudioEffect, EffectDeleter>;
 
 EffectPtr makeEffect() { return EffectPtr(dvq::createEffectInstance(RecordingHost::callback())); }
-DynamicsEffect& dynamics(const EffectPtr& effect) { return static_cast<DynamicsEffect&>(*effect); }
+Vst2Effect& dynamics(const EffectPtr& effect) { return static_cast<Vst2Effect&>(*effect); }
 
 class EffectInstanceTest : public ::testing::Test {
 protected:

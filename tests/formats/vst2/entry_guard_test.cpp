@@ -13,7 +13,7 @@
 
 #include "allocation_counter.h"
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
 #include "recording_host.h"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         dvq::useWindowSystem(&windows);
         windows.recording = false;  // its call log would allocate too
-        effect.reset(static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback())));
+        effect.reset(static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(RecordingHost::callback())));
         ASSERT_NE(effect, nullptr);
         record = effect->getAeffect();
     }
@@ -61,7 +61,7 @@ protected:
 
     RecordingHost host;
     dvq::HeadlessWindowSystem windows;
-    std::unique_ptr<dvq::DynamicsEffect> effect;
+    std::unique_ptr<dvq::Vst2Effect> effect;
     AEffect* record = nullptr;
 };
 

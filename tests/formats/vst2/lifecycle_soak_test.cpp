@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/dynamics_engine.h"
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 #include "editor/dynamics_editor.h"
 #include "editor/window_systems/headless_window_system.h"
 #include "engine/meter_scale.h"
@@ -24,7 +24,7 @@ TEST(LifecycleSoak, InstancesAndEditorsComeAndGo) {
     std::vector<float> out(600), out2(600);
     int parent = 0;
     for (int cycle = 0; cycle < 3000; ++cycle) {
-        auto* effect = static_cast<dvq::DynamicsEffect*>(dvq::createEffectInstance(RecordingHost::callback()));
+        auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(RecordingHost::callback()));
         AEffect* record = effect->getAeffect();
         if (cycle % 2) {
             record->dispatcher(record, effSetBlockSize, 0, 128 + cycle % 500, nullptr, 0.0f);

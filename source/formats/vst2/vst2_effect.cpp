@@ -1,4 +1,4 @@
-#include "formats/vst2/dynamics_effect.h"
+#include "formats/vst2/vst2_effect.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,13 +21,13 @@ void copyTerminated(char* destination, const char* source) {
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
     try {
-        return new DynamicsEffect(audioMaster);
+        return new Vst2Effect(audioMaster);
     } catch (...) {
         return nullptr;  // nothing may throw into the host
     }
 }
 
-DynamicsEffect::DynamicsEffect(audioMasterCallback audioMaster)
+Vst2Effect::Vst2Effect(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters) {
     editorAdapter = new Vst2Editor(this, *this);
     setEditor(editorAdapter);
@@ -50,11 +50,11 @@ DynamicsEffect::DynamicsEffect(audioMasterCallback audioMaster)
 // A host that deletes the effect with its editor still open would otherwise
 // leave a live window and timer pointing at freed memory. Then the
 // instance is released; the base deletes the editor last.
-DynamicsEffect::~DynamicsEffect() {
+Vst2Effect::~Vst2Effect() {
     if (editorAdapter) editorAdapter->close();
 }
 
-DynamicsEditor* DynamicsEffect::editorPanel() { return editorAdapter ? &editorAdapter->panel() : nullptr; }
+DynamicsEditor* Vst2Effect::editorPanel() { return editorAdapter ? &editorAdapter->panel() : nullptr; }
 
 namespace {
 
@@ -71,11 +71,11 @@ private:
 
 }  // namespace
 
-void DynamicsEffect::suspend() { instance.suspend(); }
+void Vst2Effect::suspend() { instance.suspend(); }
 
 // The buffers first (a failure asks the host nothing), then the pin
 // questions; the channel values in force now decide the rest.
-void DynamicsEffect::resume() {
+void Vst2Effect::resume() {
     if (!instance.hasBuffers()) instance.allocateBuffers(bufferFramesForBlockSize());
     HostPins pins(*this);
     instance.resume(connectedChannels(pins, instance.followsConnectedInputs()), bufferFramesForBlockSize());
@@ -83,7 +83,7 @@ void DynamicsEffect::resume() {
 
 // A rate the instance does not accept (or not a number) is ignored and the
 // previous rate stays.
-void DynamicsEffect::setSampleRate(float rate) {
+void Vst2Effect::setSampleRate(float rate) {
     if (!PluginInstance::acceptsSampleRate(rate)) return;
     AudioEffectX::setSampleRate(rate);
     instance.setSampleRateNow(rate);
@@ -94,35 +94,35 @@ void DynamicsEffect::setSampleRate(float rate) {
 // at 44.1 kHz), whose buffers could exhaust the host's memory; the previous
 // buffers stay. So do they, and the recorded size, when the new buffers
 // cannot be allocated: std::bad_alloc goes on to the host entry, which answers 0.
-void DynamicsEffect::setBlockSize(VstInt32 frames) {
+void Vst2Effect::setBlockSize(VstInt32 frames) {
     if (frames < 0 || frames > kMaxBlockSize) return;
     const VstInt32 recordedSize = frames + kBufferHeadroom;
     instance.allocateBuffers(recordedSize + kBufferHeadroom);  // bufferFramesForBlockSize() once recorded
     AudioEffectX::setBlockSize(recordedSize);
 }
 
-void DynamicsEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+void Vst2Effect::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
     instance.processHostBlock(inputs, outputs, frames);
 }
 
 // The older entry overwrites its outputs too: the two entries are one operation.
-void DynamicsEffect::process(float** inputs, float** outputs, VstInt32 frames) { processReplacing(inputs, outputs, frames); }
+void Vst2Effect::process(float** inputs, float** outputs, VstInt32 frames) { processReplacing(inputs, outputs, frames); }
 
-void DynamicsEffect::setParameter(VstInt32 index, float value) {
+void Vst2Effect::setParameter(VstInt32 index, float value) {
     // The edit lands in the program that is current when it arrives.
     applyParameter(index, value, curProgram);
 }
 
-void DynamicsEffect::applyParameter(VstInt32 index, float value, int program) {
+void Vst2Effect::applyParameter(VstInt32 index, float value, int program) {
     if (!changeFromEditor.exchange(false, std::memory_order_relaxed))
         editorPanel()->requestRedraw(parameterRedrawBit(index));
     if (program >= 0) instance.storeIntoProgram(program, index, value);
     instance.storeValue(index, value);
 }
 
-float DynamicsEffect::getParameter(VstInt32 index) { return instance.value(index); }
+float Vst2Effect::getParameter(VstInt32 index) { return instance.value(index); }
 
-void DynamicsEffect::setParameterFromEditor(VstInt32 index, float /*value*/, VstInt32 /*origin*/) {
+void Vst2Effect::setParameterFromEditor(VstInt32 index, float /*value*/, VstInt32 /*origin*/) {
     changeFromEditor.store(true, std::memory_order_relaxed);
     editorPanel()->requestRedraw(parameterRedrawBit(index));
     setParameterAutomated(index, instance.value(index));
@@ -133,7 +133,7 @@ void DynamicsEffect::setParameterFromEditor(VstInt32 index, float /*value*/, Vst
 // at once (a host's automation and its user interface), a write-back through
 // the current program would put one program's values into another's slot.
 // A change overtaken by a newer one stops, leaving the instance to the newer.
-void DynamicsEffect::setProgram(VstInt32 program) {
+void Vst2Effect::setProgram(VstInt32 program) {
     const unsigned change = programChanges.fetch_add(1, std::memory_order_relaxed) + 1;
     curProgram = program;
     instance.setCurrentProgram(program);
@@ -147,64 +147,64 @@ void DynamicsEffect::setProgram(VstInt32 program) {
     }
 }
 
-void DynamicsEffect::reportValue(int parameter) { setParameterFromEditor(parameter, instance.value(parameter), 3); }
+void Vst2Effect::reportValue(int parameter) { setParameterFromEditor(parameter, instance.value(parameter), 3); }
 
-void DynamicsEffect::displayText(int parameter, char* text) const {
+void Vst2Effect::displayText(int parameter, char* text) const {
     writeParameterDisplay(parameter, instance.value(parameter), text);
 }
 
-void DynamicsEffect::programName(char* text) const { copyTerminated(text, instance.programName(curProgram)); }
+void Vst2Effect::programName(char* text) const { copyTerminated(text, instance.programName(curProgram)); }
 
-void DynamicsEffect::setProgramName(char* name) { instance.renameProgram(curProgram, name); }
+void Vst2Effect::setProgramName(char* name) { instance.renameProgram(curProgram, name); }
 
-void DynamicsEffect::getProgramName(char* name) { copyTerminated(name, instance.programName(curProgram)); }
+void Vst2Effect::getProgramName(char* name) { copyTerminated(name, instance.programName(curProgram)); }
 
-bool DynamicsEffect::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
+bool Vst2Effect::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
     if (index < 0 || index >= kNumPrograms) return false;
     copyTerminated(text, instance.programName(index));
     return true;
 }
 
-void DynamicsEffect::getParameterLabel(VstInt32 index, char* label) {
+void Vst2Effect::getParameterLabel(VstInt32 index, char* label) {
     copyTerminated(label, parameterLabel(index));
 }
 
-void DynamicsEffect::getParameterDisplay(VstInt32 index, char* text) {
+void Vst2Effect::getParameterDisplay(VstInt32 index, char* text) {
     writeParameterDisplay(index, instance.value(index), text);
 }
 
-void DynamicsEffect::getParameterName(VstInt32 index, char* text) { copyTerminated(text, parameterNames[index]); }
+void Vst2Effect::getParameterName(VstInt32 index, char* text) { copyTerminated(text, parameterNames[index]); }
 
-bool DynamicsEffect::getInputProperties(VstInt32 index, VstPinProperties* properties) {
+bool Vst2Effect::getInputProperties(VstInt32 index, VstPinProperties* properties) {
     return describeInputPin(index, properties);
 }
 
-bool DynamicsEffect::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+bool Vst2Effect::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
     return describeOutputPin(index, properties);
 }
 
 // The effect asks the host nothing about its capabilities.
-VstInt32 DynamicsEffect::canHostDo(char* /*text*/) { return 0; }
+VstInt32 Vst2Effect::canHostDo(char* /*text*/) { return 0; }
 
-bool DynamicsEffect::getEffectName(char* name) {
+bool Vst2Effect::getEffectName(char* name) {
     copyTerminated(name, kPluginName);
     return true;
 }
 
-bool DynamicsEffect::getVendorString(char* text) {
+bool Vst2Effect::getVendorString(char* text) {
     copyTerminated(text, kVendorString);
     return true;
 }
 
-bool DynamicsEffect::getProductString(char* text) {
+bool Vst2Effect::getProductString(char* text) {
     copyTerminated(text, kPluginName);
     return true;
 }
 
-VstInt32 DynamicsEffect::getVendorVersion() { return kVersionNumber; }
+VstInt32 Vst2Effect::getVendorVersion() { return kVersionNumber; }
 
-VstInt32 DynamicsEffect::canDo(char* text) { return canDoAnswer(text); }
+VstInt32 Vst2Effect::canDo(char* text) { return canDoAnswer(text); }
 
-VstInt32 DynamicsEffect::getPlugCategory() { return kPlugCategEffect; }
+VstInt32 Vst2Effect::getPlugCategory() { return kPlugCategEffect; }
 
 }  // namespace dvq

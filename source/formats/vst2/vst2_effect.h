@@ -15,10 +15,10 @@ class Vst2Editor;
 
 // Also the editor's controller: its commits take the path a host's
 // automation report takes (setParameterFromEditor), on the host's thread.
-class DynamicsEffect : public AudioEffectX, public EditorController {
+class Vst2Effect : public AudioEffectX, public EditorController {
 public:
-    explicit DynamicsEffect(audioMasterCallback audioMaster);
-    ~DynamicsEffect() override;
+    explicit Vst2Effect(audioMasterCallback audioMaster);
+    ~Vst2Effect() override;
 
     void suspend() override;
     void resume() override;
