@@ -4,6 +4,7 @@
 #pragma once
 
 #include "plugin/meter_readings.h"
+#include "plugin/parameters.h"
 
 namespace dvq {
 
@@ -28,8 +29,9 @@ public:
 
     // The value in force, exactly as stored: a host may have set any float.
     virtual float value(int parameter) const = 0;
-    // Writes the parameter's display text (at least 24 characters of room).
-    virtual void displayText(int parameter, char* text) const = 0;
+    // Writes the parameter's display text (at least 24 characters of room):
+    // the table's text of the value in force.
+    virtual void displayText(int parameter, char* text) const { writeDisplayText(parameter, value(parameter), text); }
     // Writes the current program's name (at least 24 characters of room).
     virtual void programName(char* text) const = 0;
 

@@ -4,15 +4,14 @@
 #include <cstring>
 
 #include "editor/redraw_bits.h"
-#include "editor/window_system.h"
 #include "formats/clap/clap_effect.h"
 #include "plugin/parameters.h"
 
 namespace dvq {
 
-ClapEditor::ClapEditor(ClapEffect& owner) : effect(owner), panel(*this) {}
+ClapEditor::ClapEditor(ClapEffect& owner) : effect(owner), window(*this, *this) {}
 
-ClapEditor::~ClapEditor() { detach(); }
+ClapEditor::~ClapEditor() { window.detach(); }
 
 const char* ClapEditor::windowApi() {
 #if defined(_WIN32)
@@ -22,73 +21,61 @@ const char* ClapEditor::windowApi() {
 #endif
 }
 
-bool ClapEditor::setParent(const clap_window& window) {
-    if (!window.api || std::strcmp(window.api, windowApi()) != 0) return false;
+bool ClapEditor::setParent(const clap_window& parentWindow) {
+    if (!parentWindow.api || std::strcmp(parentWindow.api, windowApi()) != 0) return false;
 #if defined(_WIN32)
-    void* handle = window.win32;
+    void* handle = parentWindow.win32;
 #else
-    void* handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.x11));
+    void* handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parentWindow.x11));
 #endif
     if (!handle) return false;
-    detach();
     parent = handle;
-    return attach();
+    return window.attach(parent);
 }
 
-bool ClapEditor::show() { return parent && (panel.isWindowOpen() || attach()); }
+bool ClapEditor::show() { return parent && (window.isAttached() || window.attach(parent)); }
 
 bool ClapEditor::hide() {
-    detach();
+    window.detach();
     return true;
 }
 
-bool ClapEditor::attach() {
+bool ClapEditor::offersTimer() const {
     const ClapHostExtensions& host = effect.hostExtensions();
-    const bool timers = host.timers && host.timers->register_timer && host.timers->unregister_timer;
-#if !defined(_WIN32)
-    // Without the host's timer nothing would ever draw: no thread of our own.
-    if (!timers) return false;
-    windowSystem().driveWindowsFromHost(true);
-#endif
-    if (!panel.open(parent) || !panel.isWindowOpen()) return false;
-    if (timers && !host.timers->register_timer(effect.host(), DynamicsEditor::kTimerMilliseconds, &timer)) {
-        timer = CLAP_INVALID_ID;
-#if !defined(_WIN32)
-        panel.close();
-        return false;
-#endif
-    }
-    const int descriptor = panel.eventDescriptor();
-    if (descriptor >= 0 && host.descriptors && host.descriptors->register_fd &&
-        host.descriptors->register_fd(effect.host(), descriptor, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
-        watched = descriptor;
-    return true;
+    return host.timers && host.timers->register_timer && host.timers->unregister_timer;
 }
 
-void ClapEditor::detach() {
-    const ClapHostExtensions& host = effect.hostExtensions();
-    if (timer != CLAP_INVALID_ID && host.timers) host.timers->unregister_timer(effect.host(), timer);
+bool ClapEditor::startTimer(unsigned milliseconds) {
+    if (effect.hostExtensions().timers->register_timer(effect.host(), milliseconds, &timer)) return true;
     timer = CLAP_INVALID_ID;
-    if (watched >= 0 && host.descriptors && host.descriptors->unregister_fd)
-        host.descriptors->unregister_fd(effect.host(), watched);
-    watched = -1;
-    panel.close();
+    return false;
+}
+
+void ClapEditor::stopTimer() {
+    if (timer != CLAP_INVALID_ID) effect.hostExtensions().timers->unregister_timer(effect.host(), timer);
+    timer = CLAP_INVALID_ID;
+}
+
+bool ClapEditor::watchDescriptor(int descriptor) {
+    const ClapHostExtensions& host = effect.hostExtensions();
+    return host.descriptors && host.descriptors->register_fd && host.descriptors->unregister_fd &&
+           host.descriptors->register_fd(effect.host(), descriptor, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR);
+}
+
+void ClapEditor::unwatchDescriptor(int descriptor) {
+    effect.hostExtensions().descriptors->unregister_fd(effect.host(), descriptor);
 }
 
 void ClapEditor::takeValueRedraws() {
     const std::uint32_t changed = effect.pluginInstance().takeValueChanges();
     for (int i = 0; i < kNumParameters; ++i)
-        if (changed & (1u << i)) panel.requestRedraw(parameterRedrawBit(i));
+        if (changed & (1u << i)) window.editor().requestRedraw(parameterRedrawBit(i));
 }
 
 void ClapEditor::onTimer(clap_id id) {
     if (id != timer) return;
     takeValueRedraws();
-    panel.idle();
-}
-
-void ClapEditor::onDescriptor(int descriptor) {
-    if (descriptor == watched) panel.idle();
+    window.onTimer();
 }
 
 void ClapEditor::beginEdit(int parameter) { effect.editorGesture(parameter, true); }
@@ -96,12 +83,10 @@ void ClapEditor::endEdit(int parameter) { effect.editorGesture(parameter, false)
 
 void ClapEditor::setValue(int parameter, float value) {
     effect.editorSets(parameter, value);
-    panel.requestRedraw(parameterRedrawBit(parameter));
+    window.editor().requestRedraw(parameterRedrawBit(parameter));
 }
 
 float ClapEditor::value(int parameter) const { return effect.pluginInstance().value(parameter); }
-
-void ClapEditor::displayText(int parameter, char* text) const { writeDisplayText(parameter, value(parameter), text); }
 
 void ClapEditor::programName(char* text) const {
     const PluginInstance& instance = effect.pluginInstance();

@@ -1,15 +1,9 @@
 // The gui extension's panel: the editor embedded in the host's window (an
-// X11 Window on Linux, an HWND on Windows), its controller on the instance.
-//
-// On X11 the window is host-driven: it has no thread, and its events and
-// frames are handled when the host calls back through timer-support (and
-// posix-fd-support, when the host watches the X connection), so every host
-// call is made on the host's main thread. Win32 delivers the window's
-// messages on the host's thread by itself; a host timer, where offered,
-// only brings the host's own value changes to the panel sooner.
+// X11 Window on Linux, an HWND on Windows), driven by the host's timer and
+// descriptor callbacks, its controller on the instance.
 #pragma once
 
-#include "editor/dynamics_editor.h"
+#include "editor/host_driven_panel.h"
 #include "formats/clap/clap_abi.h"
 #include "plugin/editor_controller.h"
 
@@ -17,7 +11,7 @@ namespace dvq {
 
 class ClapEffect;
 
-class ClapEditor final : public EditorController {
+class ClapEditor final : public EditorController, private HostDrivenPanel::HostCallbacks {
 public:
     explicit ClapEditor(ClapEffect& effect);
     ~ClapEditor() override;
@@ -28,7 +22,7 @@ public:
     bool hide();
     // The host's callbacks.
     void onTimer(clap_id timer);
-    void onDescriptor(int descriptor);
+    void onDescriptor(int descriptor) { window.onDescriptor(descriptor); }
 
     void beginEdit(int parameter) override;
     void endEdit(int parameter) override;
@@ -36,21 +30,22 @@ public:
     void applyValues() override {}
     void reportValue(int) override {}  // setValue already handed it on
     float value(int parameter) const override;
-    void displayText(int parameter, char* text) const override;
     void programName(char* text) const override;
     MeterReadings meterReadings() const override;
     void requestMeterReset() override;
 
 private:
-    bool attach();
-    void detach();
+    bool offersTimer() const override;
+    bool startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
+    bool watchDescriptor(int descriptor) override;
+    void unwatchDescriptor(int descriptor) override;
     void takeValueRedraws();
 
     ClapEffect& effect;
     void* parent = nullptr;
     clap_id timer = CLAP_INVALID_ID;
-    int watched = -1;  // the descriptor the host watches for us
-    DynamicsEditor panel;
+    HostDrivenPanel window;
 };
 
 }  // namespace dvq

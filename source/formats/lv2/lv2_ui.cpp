@@ -3,29 +3,25 @@
 #include <cstring>
 
 #include "editor/redraw_bits.h"
-#include "editor/window_system.h"
 #include "plugin/parameters.h"
 
 namespace dvq {
 
 // Until the host's port events arrive, the panel shows the ports' defaults.
-Lv2Ui::Lv2Ui(const HostLink& link) : host(link), editor(*this) {
+Lv2Ui::Lv2Ui(const HostLink& link) : host(link), window(*this, *this) {
     for (int i = 0; i < kNumParameters; ++i) values[i] = parameterInfo(i).defaultValue;
 }
 
-Lv2Ui::~Lv2Ui() { editor.close(); }
+Lv2Ui::~Lv2Ui() { window.detach(); }
 
-bool Lv2Ui::open(void* parent) {
-    windowSystem().driveWindowsFromHost(true);
-    return editor.open(parent) && editor.isWindowOpen();
-}
+bool Lv2Ui::open(void* parent) { return window.attach(parent); }
 
 void Lv2Ui::portEvent(std::uint32_t port, float value) {
     if (const int parameter = lv2PortParameter(port); parameter >= 0) {
         // An echo of the panel's own write changes nothing and draws nothing.
         if (std::memcmp(&values[parameter], &value, sizeof value) == 0) return;
         values[parameter] = value;
-        editor.requestRedraw(parameterRedrawBit(parameter));
+        window.editor().requestRedraw(parameterRedrawBit(parameter));
     } else if (port == kLv2GainReduction) {
         if (value < meters.minGain) meters.minGain = value;
     } else if (port == kLv2OutputPeak) {
@@ -36,8 +32,8 @@ void Lv2Ui::portEvent(std::uint32_t port, float value) {
 }
 
 int Lv2Ui::idle() {
-    editor.idle();
-    return editor.isWindowOpen() ? 0 : 1;
+    window.onTimer();
+    return window.isAttached() ? 0 : 1;
 }
 
 void Lv2Ui::beginEdit(int parameter) {
@@ -50,15 +46,13 @@ void Lv2Ui::endEdit(int parameter) {
 
 void Lv2Ui::setValue(int parameter, float value) {
     values[parameter] = value;
-    editor.requestRedraw(parameterRedrawBit(parameter));
+    window.editor().requestRedraw(parameterRedrawBit(parameter));
 }
 
 void Lv2Ui::reportValue(int parameter) {
     if (host.write)
         host.write(host.controller, lv2ParameterPort(parameter), sizeof(float), 0, &values[parameter]);
 }
-
-void Lv2Ui::displayText(int parameter, char* text) const { writeDisplayText(parameter, values[parameter], text); }
 
 void Lv2Ui::programName(char* text) const { text[0] = '\0'; }
 

@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
-#include "editor/dynamics_editor.h"
+#include "editor/host_driven_panel.h"
 #include "formats/lv2/lv2_ports.h"
 #include "plugin/editor_controller.h"
 
 namespace dvq {
 
-class Lv2Ui final : public EditorController {
+class Lv2Ui final : public EditorController, private HostDrivenPanel::HostCallbacks {
 public:
     // How the UI reaches its host: the write function with its controller,
     // and the optional touch feature for gestures.
@@ -34,7 +34,7 @@ public:
     // Opens the panel in the host's window; false when it cannot be made.
     bool open(void* parent);
     // The panel's X11 window, the widget the host embeds.
-    void* widget() const { return editor.nativeWindow(); }
+    void* widget() { return window.editor().nativeWindow(); }
     // A port event in the float protocol.
     void portEvent(std::uint32_t port, float value);
     // One host idle: window events, a frame when due. Non-zero when the
@@ -47,16 +47,22 @@ public:
     void applyValues() override {}  // the sound follows the ports the host writes
     void reportValue(int parameter) override;
     float value(int parameter) const override { return values[parameter]; }
-    void displayText(int parameter, char* text) const override;
     void programName(char* text) const override;  // the host keeps the presets: none here
     MeterReadings meterReadings() const override { return meters; }
     void requestMeterReset() override;
 
 private:
+    // The host's idle calls are the panel's timer; it watches no descriptor.
+    bool offersTimer() const override { return true; }
+    bool startTimer(unsigned) override { return true; }
+    void stopTimer() override {}
+    bool watchDescriptor(int) override { return false; }
+    void unwatchDescriptor(int) override {}
+
     HostLink host;
     float values[kNumParameters];
     MeterReadings meters;  // since the panel's last reset: the ports' lowest gain, highest peak, any clip
-    DynamicsEditor editor;
+    HostDrivenPanel window;
 };
 
 }  // namespace dvq

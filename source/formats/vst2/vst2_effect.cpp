@@ -149,10 +149,6 @@ void Vst2Effect::setProgram(VstInt32 program) {
 
 void Vst2Effect::reportValue(int parameter) { setParameterFromEditor(parameter, instance.value(parameter), 3); }
 
-void Vst2Effect::displayText(int parameter, char* text) const {
-    writeParameterDisplay(parameter, instance.value(parameter), text);
-}
-
 void Vst2Effect::programName(char* text) const { copyTerminated(text, instance.programName(curProgram)); }
 
 void Vst2Effect::setProgramName(char* name) { instance.renameProgram(curProgram, name); }

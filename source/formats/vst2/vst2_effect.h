@@ -60,7 +60,6 @@ public:
     void applyValues() override {}
     void reportValue(int parameter) override;
     float value(int parameter) const override { return instance.value(parameter); }
-    void displayText(int parameter, char* text) const override;
     void programName(char* text) const override;
     MeterReadings meterReadings() const override { return instance.meterReadings(); }
     void requestMeterReset() override { instance.requestMeterReset(); }

@@ -23,12 +23,12 @@ constexpr FIDString kOurPlatformType = kPlatformTypeX11EmbedWindowID;
 
 }  // namespace
 
-Vst3View::Vst3View(Vst3Controller& controller) : owner(controller), panel(*this) {
+Vst3View::Vst3View(Vst3Controller& controller) : owner(controller), window(*this, *this) {
     owner.addRef();
 }
 
 Vst3View::~Vst3View() {
-    detach();
+    window.detach();
     if (frame) frame->release();
     owner.viewClosed(this);
     owner.release();
@@ -53,39 +53,18 @@ tresult VST3CALL Vst3View::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult VST3CALL Vst3View::attached(void* parent, FIDString type) {
-    if (!parent || isPlatformTypeSupported(type) != kResultTrue || panel.isWindowOpen()) return kResultFalse;
-    return guardedEntry<tresult>(kInternalError, [&] {
-#if !defined(_WIN32)
-        // Without the host's run loop nothing would ever draw: no thread of our own.
-        if (!runLoop) return kResultFalse;
-        windowSystem().driveWindowsFromHost(true);
-#endif
-        if (!panel.open(parent) || !panel.isWindowOpen()) return kResultFalse;
-#if !defined(_WIN32)
-        timerRegistered = runLoop->registerTimer(this, DynamicsEditor::kTimerMilliseconds) == kResultOk;
-        if (!timerRegistered) {
-            panel.close();
-            return kResultFalse;
-        }
-        const int descriptor = panel.eventDescriptor();
-        handlerRegistered = descriptor >= 0 && runLoop->registerEventHandler(this, descriptor) == kResultOk;
-#endif
-        return kResultOk;
-    });
+    if (!parent || isPlatformTypeSupported(type) != kResultTrue || window.isAttached()) return kResultFalse;
+    return guardedEntry<tresult>(kInternalError, [&] { return window.attach(parent) ? kResultOk : kResultFalse; });
 }
 
-void Vst3View::detach() {
-    if (runLoop) {
-        if (timerRegistered) runLoop->unregisterTimer(this);
-        if (handlerRegistered) runLoop->unregisterEventHandler(this);
-    }
-    timerRegistered = handlerRegistered = false;
-    panel.close();
-}
+bool Vst3View::startTimer(unsigned milliseconds) { return runLoop->registerTimer(this, milliseconds) == kResultOk; }
+void Vst3View::stopTimer() { runLoop->unregisterTimer(this); }
+bool Vst3View::watchDescriptor(int descriptor) { return runLoop->registerEventHandler(this, descriptor) == kResultOk; }
+void Vst3View::unwatchDescriptor(int) { runLoop->unregisterEventHandler(this); }
 
 tresult VST3CALL Vst3View::removed() {
     return guardedEntry<tresult>(kInternalError, [&] {
-        detach();
+        window.detach();
         return kResultOk;
     });
 }
@@ -106,7 +85,7 @@ tresult VST3CALL Vst3View::checkSizeConstraint(ViewRect* rect) {
 // The frame brings the host's run loop on Linux; it is asked for once, and
 // held as long as the frame.
 tresult VST3CALL Vst3View::setFrame(IPlugFrame* newFrame) {
-    if (panel.isWindowOpen() && newFrame != frame) detach();  // the old loop's registrations go with it
+    if (window.isAttached() && newFrame != frame) window.detach();  // the old loop's registrations go with it
     if (runLoop) runLoop->release();
     runLoop = nullptr;
     if (newFrame) newFrame->addRef();
@@ -122,33 +101,31 @@ tresult VST3CALL Vst3View::setFrame(IPlugFrame* newFrame) {
 
 void VST3CALL Vst3View::onTimer() {
     guardedEntry(0, [&] {
-        panel.idle();
+        window.onTimer();
         return 0;
     });
 }
 
-void VST3CALL Vst3View::onFDIsSet(Linux::FileDescriptor) {
+void VST3CALL Vst3View::onFDIsSet(Linux::FileDescriptor descriptor) {
     guardedEntry(0, [&] {
-        panel.idle();
+        window.onDescriptor(descriptor);
         return 0;
     });
 }
 
-void Vst3View::valueChanged(int parameter) { panel.requestRedraw(parameterRedrawBit(parameter)); }
+void Vst3View::valueChanged(int parameter) { window.editor().requestRedraw(parameterRedrawBit(parameter)); }
 
 void Vst3View::beginEdit(int parameter) { owner.beginEdit(parameter); }
 void Vst3View::endEdit(int parameter) { owner.endEdit(parameter); }
 
 void Vst3View::setValue(int parameter, float value) {
     owner.performEdit(parameter, value);
-    panel.requestRedraw(parameterRedrawBit(parameter));
+    window.editor().requestRedraw(parameterRedrawBit(parameter));
 }
 
 void Vst3View::reportValue(int) {}  // setValue already told the host
 
 float Vst3View::value(int parameter) const { return owner.value(parameter); }
-
-void Vst3View::displayText(int parameter, char* text) const { writeDisplayText(parameter, value(parameter), text); }
 
 void Vst3View::programName(char* text) const { std::memcpy(text, owner.programName(), kProgramNameCapacity); }
 

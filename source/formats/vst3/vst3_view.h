@@ -6,7 +6,7 @@
 // its controller for its life.
 #pragma once
 
-#include "editor/dynamics_editor.h"
+#include "editor/host_driven_panel.h"
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
 #include "plugin/editor_controller.h"
@@ -18,7 +18,8 @@ class Vst3Controller;
 class Vst3View final : public vst3::IPlugView,
                        public vst3::Linux::ITimerHandler,
                        public vst3::Linux::IEventHandler,
-                       public EditorController {
+                       public EditorController,
+                       private HostDrivenPanel::HostCallbacks {
 public:
     explicit Vst3View(Vst3Controller& controller);
 
@@ -50,7 +51,6 @@ public:
     void applyValues() override {}
     void reportValue(int parameter) override;
     float value(int parameter) const override;
-    void displayText(int parameter, char* text) const override;
     void programName(char* text) const override;
     MeterReadings meterReadings() const override;
     void requestMeterReset() override;
@@ -60,14 +60,18 @@ public:
 
 private:
     ~Vst3View() override;
-    void detach();
+    // The host's run loop, on Linux.
+    bool offersTimer() const override { return runLoop != nullptr; }
+    bool startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
+    bool watchDescriptor(int descriptor) override;
+    void unwatchDescriptor(int descriptor) override;
 
     ReferenceCount references;
     Vst3Controller& owner;
     vst3::IPlugFrame* frame = nullptr;
     vst3::Linux::IRunLoop* runLoop = nullptr;
-    bool timerRegistered = false, handlerRegistered = false;
-    DynamicsEditor panel;
+    HostDrivenPanel window;
 };
 
 }  // namespace dvq
