@@ -19,11 +19,6 @@ namespace vst2_reference {
 
 const std::vector<std::uint32_t> kOddBlocks = {1, 7, 333, 5000, 64, 4093};
 
-inline void expectSameBits(const Stereo& output, const Stereo& vst) {
-    EXPECT_EQ(firstDifference(output.left, vst.left), -1) << "left";
-    EXPECT_EQ(firstDifference(output.right, vst.right), -1) << "right";
-}
-
 template <typename Render>
 void expectEveryProgramAtBothRatesAndOddBlocks(Render render) {
     for (double rate : {44100.0, 96000.0}) {

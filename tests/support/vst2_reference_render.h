@@ -60,6 +60,11 @@ inline long firstDifference(const std::vector<float>& a, const std::vector<float
     return -1;
 }
 
+inline void expectSameBits(const Stereo& output, const Stereo& vst) {
+    EXPECT_EQ(firstDifference(output.left, vst.left), -1) << "left";
+    EXPECT_EQ(firstDifference(output.right, vst.right), -1) << "right";
+}
+
 // A value set at a frame of the whole render.
 struct Change {
     std::size_t frame;

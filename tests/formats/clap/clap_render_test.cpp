@@ -1,6 +1,8 @@
 // The CLAP module's sound against the VST 2.4 module of the same build,
 // bit for bit, in the cases every format is rendered in; values change by
 // events, and the mono port configuration is compared with a mono track.
+// The Windows builds run these under Wine; natively the conformance suite
+// runs the same cases through every format.
 #include "clap_fixture.h"
 #include "format_render_cases.h"
 

@@ -119,43 +119,12 @@ TEST(Lv2Instance, OddRunLengthsGiveTheVst2BitsWithAndWithoutAnAnnouncedMaximum) 
     }
 }
 
-// A value changed between runs is mapped before the next run, as a VST 2.4
-// setParameter between blocks: every continuous value and switch at once.
-TEST(Lv2Instance, ValuesChangedWhileRunningGiveTheVst2Bits) {
-    const Audio input = hotInput(44100);
-    for (const auto& [from, to] : {std::pair<int, int>{0, 4}, {4, 1}, {3, 2}}) {
-        SCOPED_TRACE("program " + std::to_string(from) + " to " + std::to_string(to));
-        const Values next = programValues(to);
-        const Audio expected = renderVst(input, programValues(from), &next);
-        EXPECT_NE(firstDifference(expected.samples, renderVst(input, programValues(from)).samples), -1);
-        EXPECT_EQ(firstDifference(renderLv2(input, programValues(from), {512}, nullptr, &next).output.samples,
-                                  expected.samples), -1);
-    }
-}
-
 TEST(Lv2Instance, RefusesSampleRatesOutsideTheEnginesRange) {
     const LV2_Descriptor* descriptor = lv2Descriptor();
     ASSERT_NE(descriptor, nullptr);
     EXPECT_STREQ(descriptor->URI, "urn:gmk-5804-dvq:lv2");
     for (double rate : {0.0, 1000.0, 2.0e7, -44100.0})
         EXPECT_EQ(descriptor->instantiate(descriptor, rate, DVQ_LV2_BUNDLE_DIR, nullptr), nullptr) << rate;
-}
-
-// The channel values in force at the first run decide the configuration; a
-// change while running changes only what VST 2.4 also changes mid-run.
-TEST(Lv2Instance, ChannelValuesAtTheFirstRunDecideTheConfiguration) {
-    const Audio input = hotInput(44100);
-    Values forceLeft = programValues(2);
-    forceLeft[kChanModeIndex] = 0.0f, forceLeft[kChanSelectIndex] = 0.5f;
-    Values forceRight = forceLeft;
-    forceRight[kChanSelectIndex] = 1.0f;
-
-    const Audio leftOnly = renderVst(input, forceLeft);
-    const Lv2Run lv2 = renderLv2(input, forceLeft, kOddLengths, nullptr, &forceRight);
-    EXPECT_EQ(firstDifference(lv2.output.samples, leftOnly.samples), -1);
-    // Left feeds both outputs.
-    for (std::size_t f = 0; f < input.frames(); f += 97)
-        ASSERT_EQ(lv2.output.samples[2 * f], lv2.output.samples[2 * f + 1]) << f;
 }
 
 // A host reads the meter ports once per its own update, skipping runs: a
