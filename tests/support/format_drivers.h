@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "clap/clap_fixture.h"
+#include "lv2_host.h"
 #include "vst3/vst3_fixture.h"
 
 namespace conformance {
@@ -186,43 +187,6 @@ inline Rendered renderVst2(const Stereo& input, const Values& start, const Drive
 enum : std::uint32_t { kLv2InLeft, kLv2InRight, kLv2OutLeft, kLv2OutRight, kLv2FirstControl, kLv2FirstMeter = 12 };
 constexpr std::uint32_t kLv2Meters = 3;
 
-inline const LV2_Descriptor* lv2Descriptor() {
-    static void* library = dlopen(DVQ_LV2_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    using Entry = const LV2_Descriptor* (*)(uint32_t);
-    static Entry entry = reinterpret_cast<Entry>(dlsym(library, "lv2_descriptor"));
-    return entry ? entry(0) : nullptr;
-}
-
-// A urid:map handing out one number per URI, and options announcing the
-// maximum block length.
-class Lv2HostFeatures {
-public:
-    explicit Lv2HostFeatures(std::int32_t maxBlock) : maxBlockLength(maxBlock) {
-        map.handle = this;
-        map.map = [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
-            auto& uris = static_cast<Lv2HostFeatures*>(handle)->uris;
-            for (std::size_t i = 0; i < uris.size(); ++i)
-                if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-            uris.emplace_back(uri);
-            return static_cast<LV2_URID>(uris.size());
-        };
-        options[0] = {LV2_OPTIONS_INSTANCE, 0, map.map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
-                      map.map(this, LV2_ATOM__Int), &maxBlockLength};
-        options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-    }
-    Lv2HostFeatures(const Lv2HostFeatures&) = delete;
-    const LV2_Feature* const* list() const { return features; }
-
-private:
-    std::int32_t maxBlockLength;
-    std::vector<std::string> uris;
-    LV2_URID_Map map{};
-    LV2_Options_Option options[2];
-    LV2_Feature mapFeature{LV2_URID__map, &map};
-    LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
-    const LV2_Feature* features[3] = {&mapFeature, &optionsFeature, nullptr};
-};
 
 // Each run's meter port values, in port order.
 using Lv2MeterReads = std::vector<std::array<float, kLv2Meters>>;

@@ -16,35 +16,6 @@ namespace {
 enum : uint32_t { kInLeft, kInRight, kOutLeft, kOutRight, kFirstControl, kGainReduction = 12, kOutputPeak, kClip };
 constexpr int kChanModeIndex = 6, kChanSelectIndex = 7;
 
-// A urid:map that hands out one number per URI, and options announcing a
-// maximum block length.
-class HostFeatures {
-public:
-    explicit HostFeatures(int32_t maxBlock) : maxBlockLength(maxBlock) {
-        map.handle = this;
-        map.map = [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
-            auto& uris = static_cast<HostFeatures*>(handle)->uris;
-            for (std::size_t i = 0; i < uris.size(); ++i)
-                if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
-            uris.emplace_back(uri);
-            return static_cast<LV2_URID>(uris.size());
-        };
-        options[0] = {LV2_OPTIONS_INSTANCE, 0, map.map(this, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-                      map.map(this, LV2_ATOM__Int), &maxBlockLength};
-        options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-    }
-    const LV2_Feature* const* list() { return features; }
-
-private:
-    int32_t maxBlockLength;
-    std::vector<std::string> uris;
-    LV2_URID_Map map{};
-    LV2_Options_Option options[2];
-    LV2_Feature mapFeature{LV2_URID__map, &map};
-    LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
-    const LV2_Feature* features[3] = {&mapFeature, &optionsFeature, nullptr};
-};
-
 struct Lv2Run {
     Audio output;
     std::vector<float> gainReduction, outputPeak, clip;  // per run
@@ -104,7 +75,7 @@ Audio hotInput(int rate) {
 const std::vector<uint32_t> kOddLengths = {1, 7, 333, 5000};
 
 TEST(Lv2Instance, OddRunLengthsGiveTheVst2BitsWithAndWithoutAnAnnouncedMaximum) {
-    HostFeatures announced(4096);
+    Lv2HostFeatures announced(4096);
     const LV2_Feature* const none[] = {nullptr};
     for (int rate : {44100, 96000}) {
         const Audio input = hotInput(rate);
