@@ -25,6 +25,7 @@ struct PluginInstance::Engine {
     ProgramSlot programs[kNumPrograms];
     SharedInt program{0};
     int bufferFrames = 0;
+    double sampleRate = 44100.0;  // the last accepted rate
     // The audio thread's next block starts processing.
     SharedInt startPending{0};
     // Main thread to audio thread: a value per parameter and a bit for each waiting one.
@@ -149,18 +150,19 @@ bool PluginInstance::acceptsSampleRate(double sampleRate) {
 }
 
 bool PluginInstance::activate(double sampleRate, std::uint32_t maxFrames, bool monoChannels) {
-    if (active || !acceptsSampleRate(sampleRate) || maxFrames == 0) return false;
+    if (active || maxFrames == 0) return false;
     const int frames = static_cast<int>(std::min(maxFrames, kMaxPieceFrames));
     if (!engine->channels.allocate(frames)) return false;
     DynamicsEngine& dynamics = engine->dynamics;
-    dynamics.setSampleRate(engineRate(sampleRate));
+    if (acceptsSampleRate(sampleRate)) engine->sampleRate = engineRate(sampleRate);
+    dynamics.setSampleRate(engine->sampleRate);
     try {
         if (!dynamics.hasBuffers() || dynamics.bufferLength() != frames) dynamics.allocateBuffers(frames);
     } catch (const std::bad_alloc&) {
         return false;
     }
     engine->bufferFrames = frames;
-    engine->meters = MeterHold(engineRate(sampleRate));
+    engine->meters = MeterHold(engine->sampleRate);
     mono = monoChannels;
     active = true;
     return true;

@@ -121,8 +121,10 @@ public:
     // ---- rates, activation, processing (CLAP, VST 3, LV2)
     static bool acceptsSampleRate(double sampleRate);
     // Buffers for blocks of up to maxFrames (longer ones are processed in
-    // pieces) at the rate; false, with nothing changed, for a rate outside
-    // the accepted ones, no frames, or memory that runs out.
+    // pieces) at the rate; a rate the instance does not accept is ignored and
+    // the previous one stays (44.1 kHz at first), as VST 2.4 hosts have
+    // always had it. False, with nothing changed, for no frames or memory
+    // that runs out.
     bool activate(double sampleRate, std::uint32_t maxFrames, bool mono);
     void deactivate();
     bool isActive() const { return active; }

@@ -76,7 +76,9 @@ void ClapEffect::log(clap_log_severity severity, const char* message) const {
 void ClapEffect::setEditor(std::unique_ptr<ClapEditor> panel) { editorPanel = std::move(panel); }
 
 // Activation starts processing at the first block, as a start does.
+// CLAP lets an activation be refused: a rate the instance cannot use is.
 bool ClapEffect::activate(double sampleRate, std::uint32_t, std::uint32_t maxFrames) {
+    if (!PluginInstance::acceptsSampleRate(sampleRate)) return false;
     if (!instance.activate(sampleRate, maxFrames, monoSelected)) return false;
     instance.startProcessing();
     return true;
