@@ -93,17 +93,28 @@ bool DynamicsEditor::openWindow(void* parent) {
     return true;
 }
 
-// On the host's thread: the last changes reach the host before the window goes.
+// On the host's thread: the last changes reach the host before the window
+// goes. A close while an idle runs (inside the editor's own call to the
+// host, or on another of the host's threads) is carried out when that idle
+// ends; the window is never destroyed under it.
 void DynamicsEditor::close() {
-    if (hostCalls.load() > 0) {  // inside the editor's own call to the host
+    if (hostCalls.load() > 0) {
         if (windowOpen == 1) deferred = kCloseDeferred;
         return;
     }
     deliverReports();
-    deferred = kNothingDeferred;  // whatever the host asked meanwhile, this closes
+    int endedDrag = -1;
+    {
+        const std::lock_guard<std::mutex> lock(callsMutex);
+        if (hostCalls.load() > 0) {  // an idle began meanwhile: it closes when it ends
+            if (windowOpen == 1) deferred = kCloseDeferred;
+            return;
+        }
+        deferred = kNothingDeferred;  // whatever the host asked meanwhile, this closes
+        endedDrag = closeWindow();
+    }
     // Once the window's thread is gone and the lock is free: the drag the
     // window took with it ends.
-    const int endedDrag = closeWindow();
     if (endedDrag >= 0) plugin.endEdit(endedDrag);
 }
 
@@ -132,16 +143,23 @@ int DynamicsEditor::closeWindow() {
     return endedDrag;
 }
 
+// Where the host drives the window, its events and ticks are handled here.
+// While it runs, a close (asked for by a host call it makes, or on another
+// of the host's threads) waits till after.
 void DynamicsEditor::idle() {
-    if (windowOpen == 1) {
-        // Where the host drives the window, its events and ticks are handled
-        // here; a close asked for by a host call they make waits till after.
+    {
+        const std::lock_guard<std::mutex> lock(callsMutex);  // no close is destroying the window now
         hostCalls.fetch_add(1);
-        windowSystem().pumpEvents(window);
-        hostCalls.fetch_sub(1);
     }
+    if (windowOpen == 1) windowSystem().pumpEvents(window);
     deliverReports();
+    hostCalls.fetch_sub(1);
     performDeferred();
+}
+
+bool DynamicsEditor::hasLiveWindow() {
+    const std::lock_guard<std::mutex> lock(callsMutex);
+    return windowOpen == 1 && windowSystem().windowExists(window);
 }
 
 int DynamicsEditor::eventDescriptor() const { return windowOpen == 1 ? windowSystem().eventDescriptor(window) : -1; }

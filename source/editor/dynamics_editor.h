@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 
 #include "editor/control_layout.h"
@@ -45,6 +46,9 @@ public:
     void close();
     // Whether the host's window holds the panel.
     bool isOpen() const { return parentWindow != nullptr; }
+    // Whether the panel's window is open and still there: false once it has
+    // gone with its parent, destroyed under it.
+    bool hasLiveWindow();
     // Delivers the pending reports to the host. Where the host drives the
     // window (see WindowSystem::driveWindowsFromHost), also handles its
     // waiting events and draws when the timer is due; otherwise drawing runs
@@ -135,8 +139,10 @@ private:
     bool reportsAtOnce = true;
     // Written by the window's thread, taken whole by the host's thread.
     std::atomic<std::uint32_t> unreported{0};
-    // Host calls the editor is making now; a close meanwhile is deferred.
+    // Host calls the editor is making now, and idles running; a close
+    // meanwhile is deferred. The lock orders an idle's start with a close.
     std::atomic<int> hostCalls{0};
+    std::mutex callsMutex;
     std::atomic<int> deferred{kNothingDeferred};
     std::atomic<void*> deferredParent{nullptr};
 };

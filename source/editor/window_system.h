@@ -65,6 +65,9 @@ public:
     virtual int eventDescriptor(WindowHandle) const { return -1; }
     // The window as the platform names it (an X11 Window id, an HWND).
     virtual void* nativeWindow(WindowHandle window) const { return window; }
+    // False once the window is gone without being destroyed here (the
+    // server destroyed it with its parent, say).
+    virtual bool windowExists(WindowHandle) const { return true; }
 
     virtual SurfaceHandle windowSurface(WindowHandle window) = 0;  // null if none
     virtual void releaseWindowSurface(WindowHandle window, SurfaceHandle surface) = 0;

@@ -18,16 +18,18 @@ bool HostChannels::allocate(int count) {
 
 void HostChannels::process(DynamicsEngine& engine, float* const* inputs, float* const* outputs, bool mono,
                            std::uint32_t offset, int count) {
+    const int channels = mono ? 1 : 2;
     if (!engine.isRunning()) {
-        for (int c = 0; c < (mono ? 1 : 2); ++c) std::fill_n(outputs[c] + offset, count, 0.0f);
+        for (int c = 0; c < channels; ++c)
+            if (outputs && outputs[c]) std::fill_n(outputs[c] + offset, count, 0.0f);
         return;
     }
-    float* in[2] = {silence.data(), silence.data()};
-    if (inputs) {
-        in[0] = inputs[0] + offset;
-        in[1] = mono ? inputs[0] + offset : inputs[1] + offset;
-    }
-    float* out[2] = {outputs[0] + offset, mono ? discard.data() : outputs[1] + offset};
+    auto input = [&](int c) { return inputs && inputs[c] ? inputs[c] + offset : silence.data(); };
+    auto output = [&](int c) { return outputs && outputs[c] ? outputs[c] + offset : discard.data(); };
+    float* in[2] = {input(0), mono ? input(0) : input(1)};
+    // Both outputs missing share the scratch buffer: the later write wins, as
+    // for a host that passes one buffer twice.
+    float* out[2] = {output(0), mono ? discard.data() : output(1)};
     engine.processReplacing(in, out, count);
 }
 

@@ -1,6 +1,7 @@
 // The engine over a host's channel buffers, one piece of a block at a time,
 // for formats whose hosts hand over stereo or mono channels: a missing input
-// reads as silence, a mono host's channel is both engine inputs, and the
+// (no array, or a null channel in it) reads as silence, a missing output is
+// never written, a mono host's channel is both engine inputs, and the
 // engine's right output then goes to a scratch buffer. Until the engine runs
 // the outputs are silent.
 #pragma once
@@ -19,7 +20,7 @@ public:
     int frames() const { return static_cast<int>(silence.size()); }
 
     // Frames offset to offset + count of the host's block (count at most
-    // frames()); inputs may be null.
+    // frames()); inputs, and any channel pointer, may be null.
     void process(DynamicsEngine& engine, float* const* inputs, float* const* outputs, bool mono,
                  std::uint32_t offset, int count);
 

@@ -253,7 +253,11 @@ HeldMeters PluginInstance::takeHeldMeters(std::uint32_t frames) {
 
 void PluginInstance::setSampleRateNow(double sampleRate) { engine->dynamics.setSampleRate(engineRate(sampleRate)); }
 
-void PluginInstance::allocateBuffers(int frames) { engine->dynamics.allocateBuffers(frames); }
+// The scratch channels stand in for a channel the host leaves out.
+void PluginInstance::allocateBuffers(int frames) {
+    engine->dynamics.allocateBuffers(frames);
+    engine->channels.allocate(frames);
+}
 
 bool PluginInstance::hasBuffers() const { return engine->dynamics.hasBuffers(); }
 
@@ -283,13 +287,24 @@ void PluginInstance::suspend() { engine->dynamics.suspend(); }
 void PluginInstance::processHostBlock(float** inputs, float** outputs, int frames) {
     DynamicsEngine& dynamics = engine->dynamics;
     ChannelConfiguration& configuration = dynamics.channels();
-    if (inputs[0] == inputs[1] && isAutoChannelMode(dynamics.parameter(kChanMode)) &&
+    if (inputs[0] && inputs[0] == inputs[1] && isAutoChannelMode(dynamics.parameter(kChanMode)) &&
         configuration.leftInputActive == 1) {
         configuration.rightInputActive = 0;
         configuration.channelRouting = kLeftToBoth;
     }
-    if (outputs[0] == outputs[1] && configuration.leftOutputActive == 1) configuration.rightOutputActive = 0;
-    dynamics.processReplacing(inputs, outputs, frames);
+    if (outputs[0] && outputs[0] == outputs[1] && configuration.leftOutputActive == 1)
+        configuration.rightOutputActive = 0;
+    if (inputs[0] && inputs[1] && outputs[0] && outputs[1]) {
+        dynamics.processReplacing(inputs, outputs, frames);
+        return;
+    }
+    // A channel the host left out: silence in, nothing written, in pieces
+    // the scratch channels hold.
+    if (!dynamics.isRunning()) return;
+    const int piece = engine->channels.frames();
+    for (int done = 0; done < frames && piece > 0; done += piece)
+        engine->channels.process(dynamics, inputs, outputs, false, static_cast<std::uint32_t>(done),
+                                 std::min(piece, frames - done));
 }
 
 // ---- meters

@@ -158,9 +158,10 @@ public:
     // Starts processing with the channels the host says are connected.
     void resume(const ConnectedChannels& connected, int frames);
     void suspend();
-    // The host's block in its own buffers, at most one piece of the buffers'
-    // length at a time; buffer pointers that show one signal on both inputs,
-    // or one buffer for both outputs, narrow the channels until the next start.
+    // The host's block in its own buffers; buffer pointers that show one
+    // signal on both inputs, or one buffer for both outputs, narrow the
+    // channels until the next start. A null channel reads as silence and is
+    // never written.
     void processHostBlock(float** inputs, float** outputs, int frames);
 
     // ---- meters, from any thread: the reset is performed by the audio thread

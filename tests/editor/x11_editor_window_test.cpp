@@ -7,6 +7,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -547,4 +550,108 @@ TEST_F(X11HostThreadTest, ConcurrencyOfEditorsOnSeveralHostThreads) {
     EXPECT_EQ(openFiles(), filesBefore);
 }
 
+// The host closes the effect itself inside the automation handler the
+// editor's report reaches through effEditIdle: the effect, its editor and
+// the editor's thread go once effEditIdle returns, never under it (the
+// sanitizer builds run this).
+TEST_F(X11HostThreadTest, HostClosingTheEffectInsideItsAutomationHandler) {
+    int closes = 0;
+    threaded.onAutomate = [&](AEffect* target) {
+        if (closes++ == 0) dispatch(target, effClose);
+    };
+    const int threadsBefore = threads();
+    ASSERT_NE(openEditor(parent), 0u);
+    dragReductionUp();
+    button(1, false);
+    {
+        Watchdog watchdog("effEditIdle closing the effect");
+        ASSERT_TRUE(waitUntil([&] {
+            if (closes == 0) dispatch(effect, effEditIdle);
+            return closes > 0;
+        }));
+    }
+    effect = nullptr;  // the host let it go
+    threaded.onAutomate = nullptr;
+    EXPECT_EQ(closes, 1) << "a closed effect reports nothing more";
+    XSync(display, False);
+    EXPECT_TRUE(waitUntil([&] { return children(parent).empty(); })) << "its window went with it";
+    EXPECT_TRUE(waitUntil([&] { return threads() == threadsBefore; })) << "and its event thread";
+}
+
+// effEditIdle and effEditClose of one editor on two of the host's threads at
+// once: the close is carried out when a running idle ends, and nothing races
+// (the thread sanitizer build runs this).
+TEST_F(X11HostThreadTest, IdleAndCloseOnTwoThreadsAtOnce) {
+    constexpr int kCycles = 12;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        ASSERT_NE(openEditor(parent), 0u) << "cycle " << cycle;
+        std::atomic<bool> closed{false};
+        std::thread idler([&] {
+            while (!closed.load()) dispatch(effect, effEditIdle);
+        });
+        if (cycle % 3 == 0) waitMs(35);  // a frame or so, now and then
+        dispatch(effect, effEditClose);
+        closed = true;
+        idler.join();
+        dispatch(effect, effEditIdle);  // a close left for an idle is done by now
+        XSync(display, False);
+        EXPECT_TRUE(waitUntil([&] { return children(parent).empty(); })) << "cycle " << cycle;
+    }
+}
+
+// Runs body in a child process and gives its exit status, or -1 when it
+// did not end within the time: a hang is a failure, not a stuck test.
+int statusOfChild(const std::function<void()>& body, int seconds = 20) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        std::_Exit(99);  // body was to end the process itself
+    }
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        waitMs(10);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+// A host that quits, or unloads the module, while an editor of it is open:
+// the process ends cleanly, with no abort from the editor's thread.
+TEST_F(X11EditorTest, AHostEndingWithTheEditorOpenEndsCleanly) {
+    void* in = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent));
+    const int exited = statusOfChild([&] {
+        AEffect* own = moduleUnderTest().createInstance(RecordingHost::callback());
+        if (!own || dispatch(own, effEditOpen, 0, 0, in) != 1) std::_Exit(2);
+        waitMs(100);  // its thread draws a few frames
+        std::exit(0);
+    });
+    EXPECT_TRUE(WIFEXITED(exited) && WEXITSTATUS(exited) == 0) << "exit() with the editor open: status " << exited;
+
+    // A copy of the module, so that its unload really unloads it.
+    const std::string copy = ::testing::TempDir() + "/unloaded-module.so";
+    {
+        std::ifstream from(DVQ_MODULE_PATH, std::ios::binary);
+        std::ofstream to(copy, std::ios::binary);
+        to << from.rdbuf();
+    }
+    const int unloaded = statusOfChild([&] {
+        void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) std::_Exit(2);
+        using Entry = AEffect* (*)(audioMasterCallback);
+        auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+        AEffect* own = entry ? entry(RecordingHost::callback()) : nullptr;
+        if (!own || dispatch(own, effEditOpen, 0, 0, in) != 1) std::_Exit(2);
+        waitMs(100);
+        dlclose(library);
+        std::exit(0);
+    });
+    std::remove(copy.c_str());
+    EXPECT_TRUE(WIFEXITED(unloaded) && WEXITSTATUS(unloaded) == 0)
+        << "unloading the module with the editor open, then exit(): status " << unloaded;
+}
+
 }  // namespace
+

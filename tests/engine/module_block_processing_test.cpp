@@ -303,3 +303,42 @@ TEST_F(BlockProcessingTest, HostRoundingModeDoesNotChangeTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A null channel inside the host's buffer arrays is a channel left out: its
+// input reads as silence, its output is never written, the other channel
+// still processes. Each case against the same block with the missing input
+// given as zeros (the output given as a buffer nobody reads).
+TEST_F(BlockProcessingTest, ANullChannelIsAChannelLeftOut) {
+    selectProgram(3);
+    start(44100.0f, 256);
+    const Stereo input = programme(1500, 9);
+    const std::vector<float> silence(1500, 0.0f);
+    const struct {
+        const char* name;
+        bool leftIn, rightIn, leftOut, rightOut;
+    } cases[] = {{"no right input", true, false, true, true},
+                 {"no left input", false, true, true, true},
+                 {"no right output", true, true, true, false},
+                 {"no left output", true, true, false, true},
+                 {"no inputs at all", false, false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        request(effMainsChanged, 0, 0);
+        request(effMainsChanged, 0, 1);
+        Stereo expected{std::vector<float>(1500), std::vector<float>(1500)};
+        process(c.leftIn ? input.left.data() : silence.data(), c.rightIn ? input.right.data() : silence.data(),
+                expected.left.data(), expected.right.data(), 1500);
+        request(effMainsChanged, 0, 0);
+        request(effMainsChanged, 0, 1);
+        Stereo output{std::vector<float>(1500, 7.0f), std::vector<float>(1500, 7.0f)};
+        process(c.leftIn ? input.left.data() : nullptr, c.rightIn ? input.right.data() : nullptr,
+                c.leftOut ? output.left.data() : nullptr, c.rightOut ? output.right.data() : nullptr, 1500);
+        const std::vector<float> untouched(1500, 7.0f);
+        EXPECT_EQ(output.left, c.leftOut ? expected.left : untouched);
+        EXPECT_EQ(output.right, c.rightOut ? expected.right : untouched);
+    }
+}
+
+}  // namespace

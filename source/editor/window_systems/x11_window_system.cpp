@@ -63,6 +63,13 @@ public:
     void killTimer(WindowHandle window, std::uintptr_t id) override;
 
     void showArrowCursor() override {}  // the window's own cursor is the arrow
+    bool windowExists(WindowHandle window) const override { return asWindow(window)->exists; }
+
+    // At process exit or the module's unload, with editors still open: every
+    // event thread stops (each waits on nothing of the host's, so the join is
+    // bounded by one event or one frame), and the windows are left as they
+    // are, since a host may still hold editors that name them.
+    void stopEveryThread();
     void captureMouse(WindowHandle window) override;
     void releaseMouse() override;
 
@@ -206,6 +213,13 @@ std::uintptr_t X11WindowSystem::setTimer(WindowHandle handle, std::uintptr_t id,
         return id;
     }
     window->stop = false;
+    // Made before the first thread starts, so destroyed before every static
+    // object made until then, whatever the thread may use.
+    struct ThreadsStoppedAtExit {
+        X11WindowSystem& backend;
+        ~ThreadsStoppedAtExit() { backend.stopEveryThread(); }
+    };
+    static ThreadsStoppedAtExit stopper{*this};
     try {
         window->thread = std::thread(&X11WindowSystem::eventLoop, this, window);
     } catch (...) {
@@ -338,11 +352,28 @@ void X11WindowSystem::eventLoop(Window* window) {
     }
 }
 
+void X11WindowSystem::stopEveryThread() {
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    for (const std::unique_ptr<Window>& window : windows) {
+        window->ticking = false;
+        if (!window->thread.joinable()) continue;
+        window->stop = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(window->wake, &one, sizeof(one));
+        window->thread.join();
+    }
+}
+
+// Never destroyed: its windows outlive the process's static objects where a
+// host exits (or unloads the module) with an editor open. Its threads are
+// stopped then, before the code they run goes away.
+X11WindowSystem& backend() {
+    static X11WindowSystem* const instance = new X11WindowSystem;
+    return *instance;
+}
+
 }  // namespace
 
-WindowSystem& platformWindowSystem() {
-    static X11WindowSystem backend;
-    return backend;
-}
+WindowSystem& platformWindowSystem() { return backend(); }
 
 }  // namespace dvq

@@ -33,7 +33,7 @@ void Lv2Ui::portEvent(std::uint32_t port, float value) {
 
 int Lv2Ui::idle() {
     window.onTimer();
-    return window.isAttached() ? 0 : 1;
+    return window.editor().hasLiveWindow() ? 0 : 1;
 }
 
 void Lv2Ui::beginEdit(int parameter) {

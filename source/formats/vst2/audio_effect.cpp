@@ -60,7 +60,8 @@ void AudioEffect::setFlag(VstInt32 flag, bool state) {
 }
 
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+    if (!audioMaster || closing.load()) return 0;  // a host that closed the effect hears no more of it
+    return audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 
 VstIntPtr AudioEffect::getMasterVersion() { return callHost(audioMasterVersion); }
@@ -133,6 +134,20 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     }
 }
 
+// Counts an entry; the last to leave a closed effect deletes it.
+class AudioEffect::EntryScope {
+public:
+    explicit EntryScope(AudioEffect& effect) : effect(effect) { effect.entries.fetch_add(1); }
+    ~EntryScope() {
+        if (effect.entries.fetch_sub(1) == 1 && effect.closing.load()) delete &effect;
+    }
+    EntryScope(const EntryScope&) = delete;
+    EntryScope& operator=(const EntryScope&) = delete;
+
+private:
+    AudioEffect& effect;
+};
+
 // The host entries. Nothing thrown inside (std::bad_alloc when memory runs
 // out, in a block-size change or an editor's open) may unwind into the host,
 // which would abort it: each entry answers as for a refused request instead.
@@ -141,8 +156,24 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                                  void* ptr, float opt) {
     AudioEffect* self = effectOf(effect);
-    if (!self) return 0;
-    const VstIntPtr result = dvq::guardedEntry<VstIntPtr>(0, [&]() -> VstIntPtr {
+    if (!self || self->closing.load()) return 0;  // a closed effect answers nothing
+    const EntryScope entry(*self);
+    if (opcode == effClose) {
+        // The host must not use the record afterwards. Inside another call
+        // of the host's (from a callback the effect made, or on another
+        // thread) the effect goes when the last of them returns, and calls
+        // the host no more; otherwise its close (the editor's last reports
+        // among it) runs now and it goes as this call returns.
+        if (self->entries.load() > 1) {
+            self->closing.store(true);
+            return 1;
+        }
+        const VstIntPtr result =
+            dvq::guardedEntry<VstIntPtr>(1, [&] { return self->dispatcher(opcode, index, value, ptr, opt); });
+        self->closing.store(true);
+        return result;
+    }
+    return dvq::guardedEntry<VstIntPtr>(0, [&]() -> VstIntPtr {
         try {
             return self->dispatcher(opcode, index, value, ptr, opt);
         } catch (...) {
@@ -152,41 +183,44 @@ VstIntPtr VSTCALLBACK AudioEffect::dispatchEntry(AEffect* effect, VstInt32 opcod
             return 0;
         }
     });
-    if (opcode == effClose) delete self;  // the host must not use the record afterwards
-    return result;
 }
 
 // A host that passes no buffer arrays gets nothing read or written, whatever
 // the frame count.
 void VSTCALLBACK AudioEffect::processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
-    if (!self || !inputs || !outputs) return;
+    if (!self || !inputs || !outputs || self->closing.load()) return;
+    const EntryScope entry(*self);
     dvq::guardedEntry([&] { self->process(inputs, outputs, frames); });
 }
 
 void VSTCALLBACK AudioEffect::processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
                                                     VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
-    if (!self || !inputs || !outputs) return;
+    if (!self || !inputs || !outputs || self->closing.load()) return;
+    const EntryScope entry(*self);
     dvq::guardedEntry([&] { self->processReplacing(inputs, outputs, frames); });
 }
 
 void VSTCALLBACK AudioEffect::processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
                                                           VstInt32 frames) {
     AudioEffect* self = effectOf(effect);
-    if (!self || !inputs || !outputs) return;
+    if (!self || !inputs || !outputs || self->closing.load()) return;
+    const EntryScope entry(*self);
     dvq::guardedEntry([&] { self->processDoubleReplacing(inputs, outputs, frames); });
 }
 
 void VSTCALLBACK AudioEffect::setParameterEntry(AEffect* effect, VstInt32 index, float value) {
     AudioEffect* self = effectOf(effect);
-    if (!self || !self->isParameterIndex(index)) return;
+    if (!self || !self->isParameterIndex(index) || self->closing.load()) return;
+    const EntryScope entry(*self);
     dvq::guardedEntry([&] { self->setParameter(index, value); });
 }
 
 float VSTCALLBACK AudioEffect::getParameterEntry(AEffect* effect, VstInt32 index) {
     AudioEffect* self = effectOf(effect);
-    if (!self || !self->isParameterIndex(index)) return 0.0f;
+    if (!self || !self->isParameterIndex(index) || self->closing.load()) return 0.0f;
+    const EntryScope entry(*self);
     return dvq::guardedEntry(0.0f, [&] { return self->getParameter(index); });
 }
 

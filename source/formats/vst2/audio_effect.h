@@ -85,6 +85,14 @@ protected:
     AEffect cEffect{};
 
 private:
+    // The host's calls into the effect now running, on any thread. A close
+    // the host asks for inside another of them (from a callback the effect
+    // made) is carried out when the last returns; from the request on, the
+    // effect calls the host no more.
+    class EntryScope;
+    std::atomic<int> entries{0};
+    std::atomic<bool> closing{false};
+
     static VstIntPtr VSTCALLBACK dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                                void* ptr, float opt);
     static void VSTCALLBACK processEntry(AEffect* effect, float** inputs, float** outputs, VstInt32 frames);

@@ -50,7 +50,9 @@ Vst2Effect::Vst2Effect(audioMasterCallback audioMaster)
 // A host that deletes the effect with its editor still open would otherwise
 // leave a live window and timer pointing at freed memory. Then the
 // instance is released; the base deletes the editor last.
-Vst2Effect::~Vst2Effect() {
+Vst2Effect::~Vst2Effect() { close(); }
+
+void Vst2Effect::close() {
     if (editorAdapter) editorAdapter->close();
 }
 

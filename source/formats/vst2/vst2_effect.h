@@ -20,6 +20,9 @@ public:
     explicit Vst2Effect(audioMasterCallback audioMaster);
     ~Vst2Effect() override;
 
+    // The host's effClose: the editor closes while the host still hears its
+    // last reports.
+    void close() override;
     void suspend() override;
     void resume() override;
     void setSampleRate(float rate) override;

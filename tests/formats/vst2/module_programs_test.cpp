@@ -84,4 +84,32 @@ TEST_F(ProgramTest, LongNamesAreCutToTwentyThreeCharacters) {
     EXPECT_EQ(text(effGetProgramNameIndexed, 1), padded("Peaks Delight", 23)) << "the next record is intact";
 }
 
+// A host may close the effect from inside one of its own calls: here from
+// the first report of a program change. The effect goes once that call
+// returns, it tells the host nothing more, and nothing of it is used after
+// it is freed (the sanitizer builds run this).
+VstIntPtr VSTCALLBACK closingHost(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float);
+int automationsHeard = 0;
+bool closeOnAutomate = false;
+
+VstIntPtr VSTCALLBACK closingHost(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode != audioMasterAutomate || !effect) return 0;
+    ++automationsHeard;
+    if (closeOnAutomate) {
+        closeOnAutomate = false;
+        EXPECT_EQ(dispatch(effect, effClose), 1);
+    }
+    return 0;
+}
+
+TEST(ProgramChangeClose, AHostClosingTheEffectInsideAReportEndsItWhenTheCallReturns) {
+    AEffect* effect = moduleUnderTest().createInstance(closingHost);
+    ASSERT_NE(effect, nullptr);
+    automationsHeard = 0;
+    closeOnAutomate = true;
+    dispatch(effect, effSetProgram, 0, 3);
+    EXPECT_EQ(automationsHeard, 1) << "the host hears nothing after it closed the effect";
+}
+
 }  // namespace
