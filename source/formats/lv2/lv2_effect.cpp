@@ -58,13 +58,14 @@ void Lv2Effect::deactivate() { instance.deactivate(); }
 void Lv2Effect::run(std::uint32_t frames) {
     PortChanges changes(ports, lastValues);
     float* outputs[2] = {ports[kLv2OutputLeft], ports[kLv2OutputRight]};
-    if (!instance.isActive() || !outputs[0] || !outputs[1]) {
+    if (!instance.isActive()) {  // its buffers could not be made
         for (float* output : outputs)
             if (output) std::fill_n(output, frames, 0.0f);
         instance.flush(changes);
     } else {
+        // A NULL input reads as silence; a NULL output is not written.
         float* inputs[2] = {ports[kLv2InputLeft], ports[kLv2InputRight]};
-        instance.process(inputs[0] && inputs[1] ? inputs : nullptr, outputs, frames, changes);
+        instance.process(inputs, outputs, frames, changes);
     }
     writeMeters(frames);
 }

@@ -90,6 +90,41 @@ TEST(Lv2Instance, OddRunLengthsGiveTheVst2BitsWithAndWithoutAnAnnouncedMaximum) 
     }
 }
 
+// A run with an audio port connected to NULL (a host may leave one so): a
+// NULL input reads as silence, a NULL output is not written, and the
+// connected outputs are processed as ever, never left with what they held.
+TEST(Lv2Instance, ARunWithANullAudioPortWritesTheConnectedOutputs) {
+    const LV2_Descriptor* descriptor = lv2Descriptor();
+    ASSERT_NE(descriptor, nullptr);
+    const Audio input = hotInput(44100);
+    const std::size_t n = 2048;
+    std::vector<float> left(n), right(n), silence(n, 0.0f);
+    for (std::size_t f = 0; f < n; ++f) left[f] = input.samples[2 * f], right[f] = input.samples[2 * f + 1];
+    Values controls = programValues(3);
+    // One run of an instance with the given ports, outputs prefilled with 7.
+    auto runWith = [&](float* inLeft, float* inRight, bool outLeft, bool outRight) {
+        LV2_Handle instance = descriptor->instantiate(descriptor, 44100.0, DVQ_LV2_BUNDLE_DIR, nullptr);
+        std::vector<float> outputs[2] = {std::vector<float>(n, 7.0f), std::vector<float>(n, 7.0f)};
+        for (uint32_t i = 0; i < 8; ++i) descriptor->connect_port(instance, kFirstControl + i, &controls[i]);
+        descriptor->connect_port(instance, kInLeft, inLeft);
+        descriptor->connect_port(instance, kInRight, inRight);
+        descriptor->connect_port(instance, kOutLeft, outLeft ? outputs[0].data() : nullptr);
+        descriptor->connect_port(instance, kOutRight, outRight ? outputs[1].data() : nullptr);
+        descriptor->activate(instance);
+        descriptor->run(instance, static_cast<uint32_t>(n));
+        descriptor->deactivate(instance);
+        descriptor->cleanup(instance);
+        return std::pair<std::vector<float>, std::vector<float>>(outputs[0], outputs[1]);
+    };
+    const auto withSilentRight = runWith(left.data(), silence.data(), true, true);
+    const auto withSilentLeft = runWith(silence.data(), right.data(), true, true);
+    const auto both = runWith(left.data(), right.data(), true, true);
+    EXPECT_EQ(runWith(left.data(), nullptr, true, true), withSilentRight) << "no right input";
+    EXPECT_EQ(runWith(nullptr, right.data(), true, true), withSilentLeft) << "no left input";
+    EXPECT_EQ(runWith(left.data(), right.data(), true, false).first, both.first) << "no right output";
+    EXPECT_EQ(runWith(left.data(), right.data(), false, true).second, both.second) << "no left output";
+}
+
 TEST(Lv2Instance, RefusesSampleRatesOutsideTheEnginesRange) {
     const LV2_Descriptor* descriptor = lv2Descriptor();
     ASSERT_NE(descriptor, nullptr);

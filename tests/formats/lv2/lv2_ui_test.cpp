@@ -305,10 +305,11 @@ TEST_F(Lv2UiTest, ParentDestroyedUnderTheUiEndsItsIdle) {
     XDestroyWindow(display, doomed);
     XSync(display, False);
     int result = 0;
-    for (int i = 0; i < 200 && result == 0; ++i) {
+    for (int i = 0; i < 2000 && result == 0; ++i) {  // till the server's notice arrives
         result = idle->idle(ui);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (result == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    EXPECT_NE(result, 0) << "idle tells the host the window has gone";
     // Whether or not the host stops idling, cleanup afterwards is safe.
     descriptor->cleanup(ui);
     ui = nullptr;
