@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -250,6 +251,20 @@ protected:
         return found;
     }
     // Waits for jalv's window with the UI in it.
+    // jalv with the panel up, started again where the JACK server refused
+    // its client (the server may, while a client of the same name is still
+    // going away); the panel is 0 when it did not come up.
+    std::unique_ptr<JalvRun> startJalv(int number, Window& panel) {
+        std::unique_ptr<JalvRun> jalv;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            jalv = std::make_unique<JalvRun>(suiteDir, number * 10 + attempt);
+            topLevel = 0;
+            panel = waitForPanel(*jalv);
+            if (panel || jalv->output().find("Failed to connect to audio system") == std::string::npos) break;
+        }
+        return jalv;
+    }
+
     Window waitForPanel(JalvRun& jalv) {
         Window panel = 0;
         waitUntil(
@@ -403,8 +418,9 @@ protected:
 fs::path JalvUi::suiteDir;
 
 TEST_F(JalvUi, PanelPixelsMatchTheInMemoryRendering) {
-    JalvRun jalv(suiteDir, 0);
-    const Window panel = waitForPanel(jalv);
+    Window panel = 0;
+    const std::unique_ptr<JalvRun> started = startJalv(0, panel);
+    JalvRun& jalv = *started;
     ASSERT_NE(panel, 0u) << "no " << kWidth << " x " << kHeight << " window in jalv's window:\n" << jalv.output();
     EXPECT_NE(jackPorts().find(":in_left"), std::string::npos) << "jalv's JACK client:\n" << jackPorts();
     expectPanelShows(panel, renderedPanel(), "defaults");
@@ -413,8 +429,9 @@ TEST_F(JalvUi, PanelPixelsMatchTheInMemoryRendering) {
 }
 
 TEST_F(JalvUi, DragsAndClicksReachTheControlPorts) {
-    JalvRun jalv(suiteDir, 1);
-    const Window panel = waitForPanel(jalv);
+    Window panel = 0;
+    const std::unique_ptr<JalvRun> started = startJalv(1, panel);
+    JalvRun& jalv = *started;
     ASSERT_NE(panel, 0u) << jalv.output();
     const std::vector<unsigned char> defaults = renderedPanel();
     waitUntil([&] { return differingPixels(pixelsOf(panel), defaults) == 0; });  // the first frames are up
@@ -493,11 +510,16 @@ TEST_F(JalvUi, OpenAndQuitCyclesLeaveNothingBehind) {
     const Quit ways[] = {Quit::Terminate, Quit::Interrupt, Quit::CloseWindow};
     const char* names[] = {"SIGTERM", "SIGINT", "closing its window"};
     constexpr int kCycles = 60;
+    const std::vector<unsigned char> defaults = renderedPanel();
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle) + ", closed by " + names[cycle % 3]);
-        JalvRun jalv(suiteDir, 100 + cycle);
-        topLevel = 0;
-        ASSERT_NE(waitForPanel(jalv), 0u) << jalv.output();
+        Window panel = 0;
+        const std::unique_ptr<JalvRun> started = startJalv(100 + cycle, panel);
+        JalvRun& jalv = *started;
+        ASSERT_NE(panel, 0u) << jalv.output();
+        // Closed once it is up and running, its first frames drawn: jalv
+        // itself may fail when its window closes while it is still starting.
+        waitUntil([&] { return !jalv.running() || differingPixels(pixelsOf(panel), defaults) == 0; });
         quit(jalv, ways[cycle % 3]);
         expectCleanExit(jalv, names[cycle % 3]);
         // The server drops a client's windows when it sees the connection go.
