@@ -84,6 +84,7 @@ tresult VST3CALL Vst3Processor::queryInterface(const TUID iid, void** object) {
                             {IPluginBase::iid, static_cast<IComponent*>(this)},
                             {IComponent::iid, static_cast<IComponent*>(this)},
                             {IAudioProcessor::iid, static_cast<IAudioProcessor*>(this)},
+                            {IProcessContextRequirements::iid, static_cast<IProcessContextRequirements*>(this)},
                             {IConnectionPoint::iid, static_cast<IConnectionPoint*>(this)}});
 }
 
@@ -137,13 +138,21 @@ tresult VST3CALL Vst3Processor::canProcessSampleSize(int32 size) {
     return size == kSample32 ? kResultTrue : kResultFalse;
 }
 
+uint32 VST3CALL Vst3Processor::getProcessContextRequirements() {
+    return guardedEntry<uint32>(0, [] { return uint32{0}; });
+}
+
+// Any positive finite rate is taken: one the instance cannot run at is
+// ignored at activation, where the previous rate stays (see PluginInstance).
 tresult VST3CALL Vst3Processor::setupProcessing(ProcessSetup& setup) {
-    if (instance.isActive() || setup.symbolicSampleSize != kSample32 ||
-        !PluginInstance::acceptsSampleRate(setup.sampleRate) || setup.maxSamplesPerBlock <= 0)
-        return kResultFalse;
-    sampleRate = setup.sampleRate;
-    maxBlock = setup.maxSamplesPerBlock;
-    return kResultOk;
+    return guardedEntry<tresult>(kInternalError, [&] {
+        if (instance.isActive() || setup.symbolicSampleSize != kSample32 || !std::isfinite(setup.sampleRate) ||
+            !(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0)
+            return kResultFalse;
+        sampleRate = setup.sampleRate;
+        maxBlock = setup.maxSamplesPerBlock;
+        return kResultOk;
+    });
 }
 
 // Buffers are made here, on the main thread; the channels are worked out

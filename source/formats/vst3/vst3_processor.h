@@ -9,7 +9,10 @@
 
 namespace dvq {
 
-class Vst3Processor final : public vst3::IComponent, public vst3::IAudioProcessor, public vst3::IConnectionPoint {
+class Vst3Processor final : public vst3::IComponent,
+                            public vst3::IAudioProcessor,
+                            public vst3::IProcessContextRequirements,
+                            public vst3::IConnectionPoint {
 public:
     Vst3Processor() = default;
 
@@ -43,6 +46,9 @@ public:
     vst3::tresult VST3CALL setProcessing(vst3::TBool state) override;
     vst3::tresult VST3CALL process(vst3::ProcessData& data) override;
     vst3::uint32 VST3CALL getTailSamples() override { return vst3::kNoTail; }
+    // IProcessContextRequirements: the sound depends on no transport or
+    // time information, so the host need fill in nothing.
+    vst3::uint32 VST3CALL getProcessContextRequirements() override;
     // IConnectionPoint: nothing passes between the two sides but what the host carries.
     vst3::tresult VST3CALL connect(vst3::IConnectionPoint*) override { return vst3::kResultOk; }
     vst3::tresult VST3CALL disconnect(vst3::IConnectionPoint*) override { return vst3::kResultOk; }
