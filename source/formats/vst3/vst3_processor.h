@@ -3,6 +3,8 @@
 // instance's timed changes.
 #pragma once
 
+#include <vector>
+
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
 #include "plugin/plugin_instance.h"
@@ -57,6 +59,8 @@ public:
 private:
     ~Vst3Processor() = default;
     void writeMeters(vst3::ProcessData& data);
+    // Outputs of a block that cannot be processed: silence in every channel given.
+    static void silenceOutputs(vst3::ProcessData& data);
 
     ReferenceCount references;
     // VST 3 hosts read a stepped parameter by its steps.
@@ -64,6 +68,9 @@ private:
     bool mono = false;
     double sampleRate = 44100.0;
     int maxBlock = 4096;
+    // Stand-ins for channel pointers a host leaves null inside its buffer
+    // arrays: a silent input, and outputs nobody reads. Made at activation.
+    std::vector<float> silentInput, unreadOutputs;
 };
 
 }  // namespace dvq
