@@ -880,7 +880,8 @@ static_assert(offsetof(ProgramListInfo, name) == 4 && offsetof(ProgramListInfo, 
 
 // Every interface is a single vtable pointer.
 static_assert(sizeof(FUnknown) == sizeof(void*) && sizeof(IComponent) == sizeof(void*) &&
-                  sizeof(IAudioProcessor) == sizeof(void*) && sizeof(IEditController) == sizeof(void*),
+                  sizeof(IAudioProcessor) == sizeof(void*) && sizeof(IProcessContextRequirements) == sizeof(void*) &&
+                  sizeof(IEditController) == sizeof(void*),
               "interfaces carry only their vtable pointer");
 
 }  // namespace vst3

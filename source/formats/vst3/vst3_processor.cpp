@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "plugin/entry_guard.h"
 #include "formats/vst3/vst3_identity.h"
@@ -18,9 +19,14 @@ namespace {
 // Parameter queues followed through one block; others are ignored.
 constexpr int kMaxQueues = 32;
 
+// The longest piece of a block processed with stand-ins for null channels.
+constexpr int32 kMaxStandInFrames = static_cast<int32>(kMaxPieceFrames);
+
 // The host's parameter queues as the instance's timed changes: the points
 // of every queue merged by offset, a queue listed earlier first at one
-// offset. A point before the block counts at its first frame.
+// offset. A point before the block counts at its first frame. A block
+// processed in pieces shows each piece the points inside it, their offsets
+// counted from its start; the last piece shows every point left.
 class Vst3Changes final : public TimedChanges {
 public:
     explicit Vst3Changes(IParameterChanges* changes) {
@@ -28,6 +34,11 @@ public:
         for (int32 q = 0; q < count && queueCount < kMaxQueues; ++q)
             if (IParamValueQueue* queue = changes->getParameterData(q))
                 queues[queueCount++] = {queue, queue->getParameterId(), queue->getPointCount(), 0};
+    }
+
+    void showPiece(int32 start, int32 end) {
+        pieceStart = start;
+        pieceEnd = end;
     }
 
     bool peek(TimedChange& change) override {
@@ -47,9 +58,12 @@ public:
                 chosenValue = value;
             }
         }
-        if (chosen < 0) return false;
+        if (chosen < 0 || chosenOffset >= pieceEnd) {
+            chosen = -1;
+            return false;
+        }
         change = TimedChange{};
-        change.frame = static_cast<std::uint32_t>(chosenOffset);
+        change.frame = static_cast<std::uint32_t>(std::max<int32>(chosenOffset - pieceStart, 0));
         // NaN and the out of range are no value at all.
         if (!(chosenValue >= 0.0 && chosenValue <= 1.0)) return true;
         const ParamID id = queues[chosen].id;
@@ -74,6 +88,7 @@ private:
     } queues[kMaxQueues];
     int queueCount = 0;
     int chosen = -1;
+    int32 pieceStart = 0, pieceEnd = kMaxInt32;
 };
 
 }  // namespace
@@ -84,6 +99,7 @@ tresult VST3CALL Vst3Processor::queryInterface(const TUID iid, void** object) {
                             {IPluginBase::iid, static_cast<IComponent*>(this)},
                             {IComponent::iid, static_cast<IComponent*>(this)},
                             {IAudioProcessor::iid, static_cast<IAudioProcessor*>(this)},
+                            {IProcessContextRequirements::iid, static_cast<IProcessContextRequirements*>(this)},
                             {IConnectionPoint::iid, static_cast<IConnectionPoint*>(this)}});
 }
 
@@ -137,13 +153,21 @@ tresult VST3CALL Vst3Processor::canProcessSampleSize(int32 size) {
     return size == kSample32 ? kResultTrue : kResultFalse;
 }
 
+uint32 VST3CALL Vst3Processor::getProcessContextRequirements() {
+    return guardedEntry<uint32>(0, [] { return uint32{0}; });
+}
+
+// Any positive finite rate is taken: one the instance cannot run at is
+// ignored at activation, where the previous rate stays (see PluginInstance).
 tresult VST3CALL Vst3Processor::setupProcessing(ProcessSetup& setup) {
-    if (instance.isActive() || setup.symbolicSampleSize != kSample32 ||
-        !PluginInstance::acceptsSampleRate(setup.sampleRate) || setup.maxSamplesPerBlock <= 0)
-        return kResultFalse;
-    sampleRate = setup.sampleRate;
-    maxBlock = setup.maxSamplesPerBlock;
-    return kResultOk;
+    return guardedEntry<tresult>(kInternalError, [&] {
+        if (instance.isActive() || setup.symbolicSampleSize != kSample32 || !std::isfinite(setup.sampleRate) ||
+            !(setup.sampleRate > 0.0) || setup.maxSamplesPerBlock <= 0)
+            return kResultFalse;
+        sampleRate = setup.sampleRate;
+        maxBlock = setup.maxSamplesPerBlock;
+        return kResultOk;
+    });
 }
 
 // Buffers are made here, on the main thread; the channels are worked out
@@ -155,6 +179,13 @@ tresult VST3CALL Vst3Processor::setActive(TBool state) {
             return kResultOk;
         }
         if (instance.isActive()) return kResultOk;
+        const std::size_t standIn = static_cast<std::size_t>(std::min(maxBlock, kMaxStandInFrames));
+        try {
+            silentInput.assign(standIn, 0.0f);
+            unreadOutputs.assign(2 * standIn, 0.0f);
+        } catch (const std::bad_alloc&) {
+            return kOutOfMemory;
+        }
         return instance.activate(sampleRate, static_cast<std::uint32_t>(maxBlock), mono) ? kResultOk : kOutOfMemory;
     });
 }
@@ -183,29 +214,72 @@ void Vst3Processor::writeMeters(ProcessData& data) {
     }
 }
 
+void Vst3Processor::silenceOutputs(ProcessData& data) {
+    if (data.numSamples <= 0 || !data.outputs) return;
+    for (int32 b = 0; b < data.numOutputs; ++b) {
+        AudioBusBuffers& bus = data.outputs[b];
+        if (!bus.channelBuffers32) continue;
+        for (int32 c = 0; c < bus.numChannels; ++c)
+            if (float* channel = bus.channelBuffers32[c]) std::fill_n(channel, data.numSamples, 0.0f);
+        bus.silenceFlags = bus.numChannels >= 64 ? ~uint64{0} : (uint64{1} << bus.numChannels) - 1;
+    }
+}
+
+// A block before activation is refused with silence in its outputs; a
+// flush of values (no frames) is taken then too, as the instance allows.
+// Null channel pointers inside the buffer arrays: an input reads as
+// silence, an output is not written; the block then goes in pieces no
+// longer than the stand-ins, each with the points inside it.
 tresult VST3CALL Vst3Processor::process(ProcessData& data) {
     return guardedEntry<tresult>(kInternalError, [&]() -> tresult {
         if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
         Vst3Changes changes(data.inputParameterChanges);
         const int32 frames = data.numSamples;
+        if (!instance.isActive()) {
+            if (frames <= 0) {
+                instance.flush(changes);
+                return kResultOk;
+            }
+            silenceOutputs(data);
+            return kNotInitialized;
+        }
         const int32 channels = mono ? 1 : 2;
         const bool outputOk = data.numOutputs >= 1 && data.outputs && data.outputs[0].numChannels >= channels &&
                               data.outputs[0].channelBuffers32;
-        if (frames <= 0 || !outputOk || !instance.isActive()) {  // a flush of values, or nowhere to write
+        if (frames <= 0 || !outputOk) {  // a flush of values, or nowhere to write
             instance.flush(changes);
-            return frames <= 0 || !instance.isActive() ? kResultOk : kInvalidArgument;
+            return frames <= 0 ? kResultOk : kInvalidArgument;
         }
         const bool inputOk = data.numInputs >= 1 && data.inputs && data.inputs[0].numChannels >= channels &&
                              data.inputs[0].channelBuffers32;
-        float* const* out = data.outputs[0].channelBuffers32;
-        instance.process(inputOk ? data.inputs[0].channelBuffers32 : nullptr, out, static_cast<std::uint32_t>(frames),
-                         changes);
+        float* const* hostIn = inputOk ? data.inputs[0].channelBuffers32 : nullptr;
+        float* const* hostOut = data.outputs[0].channelBuffers32;
+        bool nullChannel = false;
+        for (int32 c = 0; c < channels; ++c) nullChannel |= !hostOut[c] || (hostIn && !hostIn[c]);
+        if (!nullChannel) {
+            instance.process(hostIn, hostOut, static_cast<std::uint32_t>(frames), changes);
+        } else {
+            const int32 standIn = static_cast<int32>(silentInput.size());
+            for (int32 done = 0; done < frames && standIn > 0;) {
+                const int32 count = std::min(standIn, frames - done);
+                float* in[2] = {silentInput.data(), silentInput.data()};
+                float* out[2] = {unreadOutputs.data(), unreadOutputs.data() + standIn};
+                for (int32 c = 0; c < channels; ++c) {
+                    in[c] = hostIn && hostIn[c] ? hostIn[c] + done : silentInput.data();
+                    out[c] = hostOut[c] ? hostOut[c] + done : unreadOutputs.data() + c * standIn;
+                }
+                changes.showPiece(done, done + count < frames ? done + count : kMaxInt32);
+                instance.process(hostIn ? in : nullptr, out, static_cast<std::uint32_t>(count), changes);
+                done += count;
+            }
+        }
 
         // An all-zero output channel keeps the input's silence flag.
         const uint64 inputSilence = inputOk ? data.inputs[0].silenceFlags : ~uint64{0};
         uint64 silent = 0;
         for (int32 c = 0; c < channels; ++c)
-            if ((inputSilence >> c & 1u) && std::all_of(out[c], out[c] + frames, [](float s) { return s == 0.0f; }))
+            if (hostOut[c] && (inputSilence >> c & 1u) &&
+                std::all_of(hostOut[c], hostOut[c] + frames, [](float s) { return s == 0.0f; }))
                 silent |= uint64{1} << c;
         data.outputs[0].silenceFlags = silent;
         if (instance.isRunning()) writeMeters(data);

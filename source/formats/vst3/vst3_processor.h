@@ -3,13 +3,18 @@
 // instance's timed changes.
 #pragma once
 
+#include <vector>
+
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
 #include "plugin/plugin_instance.h"
 
 namespace dvq {
 
-class Vst3Processor final : public vst3::IComponent, public vst3::IAudioProcessor, public vst3::IConnectionPoint {
+class Vst3Processor final : public vst3::IComponent,
+                            public vst3::IAudioProcessor,
+                            public vst3::IProcessContextRequirements,
+                            public vst3::IConnectionPoint {
 public:
     Vst3Processor() = default;
 
@@ -43,6 +48,9 @@ public:
     vst3::tresult VST3CALL setProcessing(vst3::TBool state) override;
     vst3::tresult VST3CALL process(vst3::ProcessData& data) override;
     vst3::uint32 VST3CALL getTailSamples() override { return vst3::kNoTail; }
+    // IProcessContextRequirements: the sound depends on no transport or
+    // time information, so the host need fill in nothing.
+    vst3::uint32 VST3CALL getProcessContextRequirements() override;
     // IConnectionPoint: nothing passes between the two sides but what the host carries.
     vst3::tresult VST3CALL connect(vst3::IConnectionPoint*) override { return vst3::kResultOk; }
     vst3::tresult VST3CALL disconnect(vst3::IConnectionPoint*) override { return vst3::kResultOk; }
@@ -51,6 +59,8 @@ public:
 private:
     ~Vst3Processor() = default;
     void writeMeters(vst3::ProcessData& data);
+    // Outputs of a block that cannot be processed: silence in every channel given.
+    static void silenceOutputs(vst3::ProcessData& data);
 
     ReferenceCount references;
     // VST 3 hosts read a stepped parameter by its steps.
@@ -58,6 +68,9 @@ private:
     bool mono = false;
     double sampleRate = 44100.0;
     int maxBlock = 4096;
+    // Stand-ins for channel pointers a host leaves null inside its buffer
+    // arrays: a silent input, and outputs nobody reads. Made at activation.
+    std::vector<float> silentInput, unreadOutputs;
 };
 
 }  // namespace dvq

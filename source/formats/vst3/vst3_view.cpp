@@ -27,8 +27,12 @@ Vst3View::Vst3View(Vst3Controller& controller) : owner(controller), window(*this
     owner.addRef();
 }
 
+// A host may release the view without setFrame(nullptr): the run loop and
+// the frame are given back here, the loop after the window's registrations
+// on it are gone.
 Vst3View::~Vst3View() {
     window.detach();
+    if (runLoop) runLoop->release();
     if (frame) frame->release();
     owner.viewClosed(this);
     owner.release();
@@ -85,18 +89,20 @@ tresult VST3CALL Vst3View::checkSizeConstraint(ViewRect* rect) {
 // The frame brings the host's run loop on Linux; it is asked for once, and
 // held as long as the frame.
 tresult VST3CALL Vst3View::setFrame(IPlugFrame* newFrame) {
-    if (window.isAttached() && newFrame != frame) window.detach();  // the old loop's registrations go with it
-    if (runLoop) runLoop->release();
-    runLoop = nullptr;
-    if (newFrame) newFrame->addRef();
-    if (frame) frame->release();
-    frame = newFrame;
+    return guardedEntry<tresult>(kInternalError, [&] {
+        if (window.isAttached() && newFrame != frame) window.detach();  // the old loop's registrations go with it
+        if (runLoop) runLoop->release();
+        runLoop = nullptr;
+        if (newFrame) newFrame->addRef();
+        if (frame) frame->release();
+        frame = newFrame;
 #if !defined(_WIN32)
-    void* loop = nullptr;
-    if (frame && frame->queryInterface(Linux::IRunLoop::iid, &loop) == kResultOk)
-        runLoop = static_cast<Linux::IRunLoop*>(loop);
+        void* loop = nullptr;
+        if (frame && frame->queryInterface(Linux::IRunLoop::iid, &loop) == kResultOk)
+            runLoop = static_cast<Linux::IRunLoop*>(loop);
 #endif
-    return kResultOk;
+        return kResultOk;
+    });
 }
 
 void VST3CALL Vst3View::onTimer() {

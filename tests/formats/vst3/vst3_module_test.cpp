@@ -77,11 +77,12 @@ TEST(Vst3Factory, EachClassAnswersItsInterfacesAndNoOther) {
         std::vector<Uid> answers, refuses;
     } cases[] = {
         {kProcessorCid,
-         {IComponent::iid, IAudioProcessor::iid, IConnectionPoint::iid, IPluginBase::iid, FUnknown::iid},
+         {IComponent::iid, IAudioProcessor::iid, IProcessContextRequirements::iid, IConnectionPoint::iid,
+          IPluginBase::iid, FUnknown::iid},
          {IEditController::iid, IUnitInfo::iid, IBStream::iid}},
         {kControllerCid,
          {IEditController::iid, IUnitInfo::iid, IConnectionPoint::iid, IPluginBase::iid, FUnknown::iid},
-         {IComponent::iid, IAudioProcessor::iid, IBStream::iid}},
+         {IComponent::iid, IAudioProcessor::iid, IProcessContextRequirements::iid, IBStream::iid}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(vst3UidText(c.cid));
