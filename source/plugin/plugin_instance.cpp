@@ -145,6 +145,8 @@ bool PluginInstance::loadState(const std::uint8_t* bytes, std::size_t size) {
 // ---- rates, activation, processing
 
 bool PluginInstance::acceptsSampleRate(double sampleRate) {
+    // Far outside the range first: a double beyond the float range has no float.
+    if (!(sampleRate > 0.0 && sampleRate < 2.0 * kHighestSampleRate)) return false;
     const double rate = engineRate(sampleRate);
     return rate >= kLowestSampleRate && rate <= kHighestSampleRate;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "plugin/entry_guard.h"
 #include "formats/vst3/vst3_identity.h"
@@ -19,14 +18,9 @@ namespace {
 // Parameter queues followed through one block; others are ignored.
 constexpr int kMaxQueues = 32;
 
-// The longest piece of a block processed with stand-ins for null channels.
-constexpr int32 kMaxStandInFrames = static_cast<int32>(kMaxPieceFrames);
-
 // The host's parameter queues as the instance's timed changes: the points
 // of every queue merged by offset, a queue listed earlier first at one
-// offset. A point before the block counts at its first frame. A block
-// processed in pieces shows each piece the points inside it, their offsets
-// counted from its start; the last piece shows every point left.
+// offset. A point before the block counts at its first frame.
 class Vst3Changes final : public TimedChanges {
 public:
     explicit Vst3Changes(IParameterChanges* changes) {
@@ -34,11 +28,6 @@ public:
         for (int32 q = 0; q < count && queueCount < kMaxQueues; ++q)
             if (IParamValueQueue* queue = changes->getParameterData(q))
                 queues[queueCount++] = {queue, queue->getParameterId(), queue->getPointCount(), 0};
-    }
-
-    void showPiece(int32 start, int32 end) {
-        pieceStart = start;
-        pieceEnd = end;
     }
 
     bool peek(TimedChange& change) override {
@@ -58,12 +47,9 @@ public:
                 chosenValue = value;
             }
         }
-        if (chosen < 0 || chosenOffset >= pieceEnd) {
-            chosen = -1;
-            return false;
-        }
+        if (chosen < 0) return false;
         change = TimedChange{};
-        change.frame = static_cast<std::uint32_t>(std::max<int32>(chosenOffset - pieceStart, 0));
+        change.frame = static_cast<std::uint32_t>(chosenOffset);
         // NaN and the out of range are no value at all.
         if (!(chosenValue >= 0.0 && chosenValue <= 1.0)) return true;
         const ParamID id = queues[chosen].id;
@@ -88,7 +74,6 @@ private:
     } queues[kMaxQueues];
     int queueCount = 0;
     int chosen = -1;
-    int32 pieceStart = 0, pieceEnd = kMaxInt32;
 };
 
 }  // namespace
@@ -179,13 +164,6 @@ tresult VST3CALL Vst3Processor::setActive(TBool state) {
             return kResultOk;
         }
         if (instance.isActive()) return kResultOk;
-        const std::size_t standIn = static_cast<std::size_t>(std::min(maxBlock, kMaxStandInFrames));
-        try {
-            silentInput.assign(standIn, 0.0f);
-            unreadOutputs.assign(2 * standIn, 0.0f);
-        } catch (const std::bad_alloc&) {
-            return kOutOfMemory;
-        }
         return instance.activate(sampleRate, static_cast<std::uint32_t>(maxBlock), mono) ? kResultOk : kOutOfMemory;
     });
 }
@@ -227,9 +205,8 @@ void Vst3Processor::silenceOutputs(ProcessData& data) {
 
 // A block before activation is refused with silence in its outputs; a
 // flush of values (no frames) is taken then too, as the instance allows.
-// Null channel pointers inside the buffer arrays: an input reads as
-// silence, an output is not written; the block then goes in pieces no
-// longer than the stand-ins, each with the points inside it.
+// A null channel pointer inside the buffer arrays is a channel left out:
+// the instance reads silence there and writes nothing.
 tresult VST3CALL Vst3Processor::process(ProcessData& data) {
     return guardedEntry<tresult>(kInternalError, [&]() -> tresult {
         if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
@@ -254,25 +231,7 @@ tresult VST3CALL Vst3Processor::process(ProcessData& data) {
                              data.inputs[0].channelBuffers32;
         float* const* hostIn = inputOk ? data.inputs[0].channelBuffers32 : nullptr;
         float* const* hostOut = data.outputs[0].channelBuffers32;
-        bool nullChannel = false;
-        for (int32 c = 0; c < channels; ++c) nullChannel |= !hostOut[c] || (hostIn && !hostIn[c]);
-        if (!nullChannel) {
-            instance.process(hostIn, hostOut, static_cast<std::uint32_t>(frames), changes);
-        } else {
-            const int32 standIn = static_cast<int32>(silentInput.size());
-            for (int32 done = 0; done < frames && standIn > 0;) {
-                const int32 count = std::min(standIn, frames - done);
-                float* in[2] = {silentInput.data(), silentInput.data()};
-                float* out[2] = {unreadOutputs.data(), unreadOutputs.data() + standIn};
-                for (int32 c = 0; c < channels; ++c) {
-                    in[c] = hostIn && hostIn[c] ? hostIn[c] + done : silentInput.data();
-                    out[c] = hostOut[c] ? hostOut[c] + done : unreadOutputs.data() + c * standIn;
-                }
-                changes.showPiece(done, done + count < frames ? done + count : kMaxInt32);
-                instance.process(hostIn ? in : nullptr, out, static_cast<std::uint32_t>(count), changes);
-                done += count;
-            }
-        }
+        instance.process(hostIn, hostOut, static_cast<std::uint32_t>(frames), changes);
 
         // An all-zero output channel keeps the input's silence flag.
         const uint64 inputSilence = inputOk ? data.inputs[0].silenceFlags : ~uint64{0};

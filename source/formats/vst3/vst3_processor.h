@@ -3,8 +3,6 @@
 // instance's timed changes.
 #pragma once
 
-#include <vector>
-
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
 #include "plugin/plugin_instance.h"
@@ -68,9 +66,6 @@ private:
     bool mono = false;
     double sampleRate = 44100.0;
     int maxBlock = 4096;
-    // Stand-ins for channel pointers a host leaves null inside its buffer
-    // arrays: a silent input, and outputs nobody reads. Made at activation.
-    std::vector<float> silentInput, unreadOutputs;
 };
 
 }  // namespace dvq
