@@ -576,6 +576,9 @@ TEST_F(ClapGuiTest, BogusParentsLeaveNothingBehindForTheNextValidOne) {
                     ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
                 bogusParentsThenAValidOne();
             }
+            TearDown();  // the panel, the instance and the display go before the exit
+            plugin = nullptr;
+            display = nullptr;
             for (int i = 0; i < failures.size(); ++i)
                 std::fprintf(stderr, "%s:%d: %s\n", failures.GetTestPartResult(i).file_name(),
                              failures.GetTestPartResult(i).line_number(), failures.GetTestPartResult(i).message());
