@@ -21,16 +21,23 @@ const char* ClapEditor::windowApi() {
 #endif
 }
 
+// A refused parent is not kept: a later show opens nothing until the host
+// names a window that takes the panel.
 bool ClapEditor::setParent(const clap_window& parentWindow) {
     if (!parentWindow.api || std::strcmp(parentWindow.api, windowApi()) != 0) return false;
 #if defined(_WIN32)
     void* handle = parentWindow.win32;
 #else
+    // An X11 Window id has its top three bits clear; a longer number would
+    // name another window by its low bits.
+    if (parentWindow.x11 > kLargestX11Window) return false;
     void* handle = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parentWindow.x11));
 #endif
     if (!handle) return false;
     parent = handle;
-    return window.attach(parent);
+    if (window.attach(parent)) return true;
+    parent = nullptr;
+    return false;
 }
 
 bool ClapEditor::show() { return parent && (window.isAttached() || window.attach(parent)); }

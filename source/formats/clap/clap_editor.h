@@ -17,6 +17,7 @@ public:
     ~ClapEditor() override;
 
     static const char* windowApi();
+    static constexpr unsigned long kLargestX11Window = 0x1FFFFFFF;
     bool setParent(const clap_window& window);
     bool show();
     bool hide();

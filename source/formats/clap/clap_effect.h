@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "formats/clap/clap_abi.h"
 #include "plugin/plugin_instance.h"
@@ -73,6 +74,11 @@ public:
     void setEditor(std::unique_ptr<ClapEditor> panel);
 
     void log(clap_log_severity severity, const char* message) const;
+    // Whether the host's thread-check says the calling thread is neither its
+    // main nor its audio thread; such a call of the panel's (named call) is
+    // logged as the host's misbehaviour and refused. Without thread-check,
+    // every call is taken.
+    bool refusesGuiCall(const char* call) const;
 
 private:
     // A value from the main thread; the host hears of it from a flush.
@@ -94,6 +100,9 @@ private:
     std::atomic<std::uint32_t> gestureEndBits{0};
 
     std::unique_ptr<ClapEditor> editorPanel;
+    // Silence for a missing input channel, then room for a missing output
+    // channel's samples: each up to the announced block length.
+    std::vector<float> standIns;
 };
 
 }  // namespace dvq

@@ -162,69 +162,116 @@ const clap_plugin_preset_load presetLoadExtension = {presetLoad};
 
 // ---- gui, timer-support, posix-fd-support ----
 
-bool CLAP_ABI guiApiSupported(const clap_plugin*, const char* api, bool floating) {
+// Every call of the panel's, its timer's and its descriptor's included, is
+// the main thread's; one from a thread the host calls neither its main nor
+// its audio thread is refused (and logged) before it touches anything.
+bool guiCallRefused(const clap_plugin* plugin, const char* call) { return effect(plugin).refusesGuiCall(call); }
+
+bool apiSupported(const char* api, bool floating) {
     return !floating && api && std::strcmp(api, ClapEditor::windowApi()) == 0;
 }
-bool CLAP_ABI guiPreferredApi(const clap_plugin*, const char** api, bool* floating) {
-    if (!api || !floating) return false;
-    *api = ClapEditor::windowApi();
-    *floating = false;
-    return true;
+bool CLAP_ABI guiApiSupported(const clap_plugin* plugin, const char* api, bool floating) {
+    return guardedEntry(false,
+                        [&] { return !guiCallRefused(plugin, "gui.is_api_supported") && apiSupported(api, floating); });
+}
+bool CLAP_ABI guiPreferredApi(const clap_plugin* plugin, const char** api, bool* floating) {
+    return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.get_preferred_api") || !api || !floating) return false;
+        *api = ClapEditor::windowApi();
+        *floating = false;
+        return true;
+    });
 }
 bool CLAP_ABI guiCreate(const clap_plugin* plugin, const char* api, bool floating) {
     return guardedEntry(false, [&] {
         ClapEffect& instance = effect(plugin);
-        if (!guiApiSupported(plugin, api, floating) || instance.editor()) return false;
+        if (guiCallRefused(plugin, "gui.create") || !apiSupported(api, floating) || instance.editor()) return false;
         instance.setEditor(std::make_unique<ClapEditor>(instance));
         return true;
     });
 }
 void CLAP_ABI guiDestroy(const clap_plugin* plugin) {
-    guardedEntry([&] { effect(plugin).setEditor(nullptr); });
+    guardedEntry([&] {
+        if (!guiCallRefused(plugin, "gui.destroy")) effect(plugin).setEditor(nullptr);
+    });
 }
-bool CLAP_ABI guiSetScale(const clap_plugin*, double scale) { return scale == 1.0; }  // a fixed bitmap panel
-bool CLAP_ABI guiSize(const clap_plugin*, std::uint32_t* width, std::uint32_t* height) {
-    if (!width || !height) return false;
-    *width = dvq::DynamicsEditor::kWidth;
-    *height = dvq::DynamicsEditor::kHeight;
-    return true;
+bool CLAP_ABI guiSetScale(const clap_plugin* plugin, double scale) {  // a fixed bitmap panel
+    return guardedEntry(false, [&] { return !guiCallRefused(plugin, "gui.set_scale") && scale == 1.0; });
 }
-bool CLAP_ABI guiCanResize(const clap_plugin*) { return false; }
-bool CLAP_ABI guiResizeHints(const clap_plugin*, clap_gui_resize_hints* hints) {
-    if (!hints) return false;
-    *hints = clap_gui_resize_hints{false, false, false, 0, 0};
-    return true;
+bool CLAP_ABI guiSize(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.get_size") || !width || !height) return false;
+        *width = dvq::DynamicsEditor::kWidth;
+        *height = dvq::DynamicsEditor::kHeight;
+        return true;
+    });
 }
-bool CLAP_ABI guiSetSize(const clap_plugin*, std::uint32_t width, std::uint32_t height) {
-    return width == static_cast<std::uint32_t>(dvq::DynamicsEditor::kWidth) &&
-           height == static_cast<std::uint32_t>(dvq::DynamicsEditor::kHeight);
+bool CLAP_ABI guiCanResize(const clap_plugin* plugin) {
+    return guardedEntry(false, [&] {
+        guiCallRefused(plugin, "gui.can_resize");  // logged where it is; never resizable
+        return false;
+    });
+}
+bool CLAP_ABI guiResizeHints(const clap_plugin* plugin, clap_gui_resize_hints* hints) {
+    return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.get_resize_hints") || !hints) return false;
+        *hints = clap_gui_resize_hints{false, false, false, 0, 0};
+        return true;
+    });
+}
+// The one size there is.
+bool CLAP_ABI guiAdjustSize(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.adjust_size") || !width || !height) return false;
+        *width = dvq::DynamicsEditor::kWidth;
+        *height = dvq::DynamicsEditor::kHeight;
+        return true;
+    });
+}
+bool CLAP_ABI guiSetSize(const clap_plugin* plugin, std::uint32_t width, std::uint32_t height) {
+    return guardedEntry(false, [&] {
+        return !guiCallRefused(plugin, "gui.set_size") &&
+               width == static_cast<std::uint32_t>(dvq::DynamicsEditor::kWidth) &&
+               height == static_cast<std::uint32_t>(dvq::DynamicsEditor::kHeight);
+    });
 }
 bool CLAP_ABI guiSetParent(const clap_plugin* plugin, const clap_window* window) {
-    return window && guardedEntry(false, [&] {
-               ClapEditor* editor = effect(plugin).editor();
-               return editor && editor->setParent(*window);
-           });
+    return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.set_parent") || !window) return false;
+        ClapEditor* editor = effect(plugin).editor();
+        return editor && editor->setParent(*window);
+    });
 }
-bool CLAP_ABI guiSetTransient(const clap_plugin*, const clap_window*) { return false; }
-void CLAP_ABI guiSuggestTitle(const clap_plugin*, const char*) {}
+bool CLAP_ABI guiSetTransient(const clap_plugin* plugin, const clap_window*) {  // embedded only
+    return guardedEntry(false, [&] {
+        guiCallRefused(plugin, "gui.set_transient");  // logged where it is; never floating
+        return false;
+    });
+}
+void CLAP_ABI guiSuggestTitle(const clap_plugin* plugin, const char*) {
+    guardedEntry([&] { guiCallRefused(plugin, "gui.suggest_title"); });
+}
 bool CLAP_ABI guiShow(const clap_plugin* plugin) {
     return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.show")) return false;
         ClapEditor* editor = effect(plugin).editor();
         return editor && editor->show();
     });
 }
 bool CLAP_ABI guiHide(const clap_plugin* plugin) {
     return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.hide")) return false;
         ClapEditor* editor = effect(plugin).editor();
         return editor && editor->hide();
     });
 }
 const clap_plugin_gui gui = {guiApiSupported, guiPreferredApi, guiCreate,       guiDestroy,      guiSetScale,
-                             guiSize,         guiCanResize,    guiResizeHints,  guiSize,         guiSetSize,
+                             guiSize,         guiCanResize,    guiResizeHints,  guiAdjustSize,   guiSetSize,
                              guiSetParent,    guiSetTransient, guiSuggestTitle, guiShow,         guiHide};
 
 void CLAP_ABI onTimer(const clap_plugin* plugin, clap_id timer) {
     guardedEntry([&] {
+        if (guiCallRefused(plugin, "timer_support.on_timer")) return;
         if (ClapEditor* editor = effect(plugin).editor()) editor->onTimer(timer);
     });
 }
@@ -232,6 +279,7 @@ const clap_plugin_timer_support timerSupport = {onTimer};
 
 void CLAP_ABI onDescriptor(const clap_plugin* plugin, int descriptor, clap_posix_fd_flags) {
     guardedEntry([&] {
+        if (guiCallRefused(plugin, "posix_fd_support.on_fd")) return;
         if (ClapEditor* editor = effect(plugin).editor()) editor->onDescriptor(descriptor);
     });
 }

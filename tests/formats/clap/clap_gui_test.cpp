@@ -5,6 +5,7 @@
 // host here is the test itself, on one thread.
 // gtest first: Xlib's macros (None, Bool) would otherwise rename its types.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -55,7 +58,9 @@ struct Event {
 // the plug-in asks of it and on which thread.
 class GuiHost {
 public:
-    GuiHost() {
+    // With a thread-check extension, which answers "neither the main nor
+    // the audio thread" while threadsNeither is set.
+    explicit GuiHost(bool offersThreadCheck = false) : offersThreadCheck(offersThreadCheck) {
         host.clap_version = CLAP_VERSION;
         host.host_data = this;
         host.name = "gui test host";
@@ -67,6 +72,8 @@ public:
             if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &self.timers;
             if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &self.descriptors;
             if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &self.params;
+            if (!std::strcmp(id, CLAP_EXT_LOG)) return &self.log;
+            if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK) && self.offersThreadCheck) return &self.threadCheck;
             return nullptr;
         };
         host.request_restart = host.request_process = host.request_callback = [](const clap_host*) {};
@@ -97,6 +104,13 @@ public:
             of(h).checkThread();
             of(h).flushRequested = true;
         };
+        threadCheck.is_main_thread = [](const clap_host* h) {
+            return !of(h).threadsNeither && std::this_thread::get_id() == of(h).mainThread;
+        };
+        threadCheck.is_audio_thread = [](const clap_host*) { return false; };
+        log.log = [](const clap_host* h, clap_log_severity severity, const char* message) {
+            of(h).logged.push_back({severity, message ? message : ""});
+        };
         output.ctx = this;
         output.try_push = [](const clap_output_events* list, const clap_event_header* event) {
             GuiHost& self = *static_cast<GuiHost*>(list->ctx);
@@ -124,6 +138,11 @@ public:
     clap_host_timer_support timers{};
     clap_host_posix_fd_support descriptors{};
     clap_host_params params{};
+    clap_host_thread_check threadCheck{};
+    clap_host_log log{};
+    bool offersThreadCheck;
+    bool threadsNeither = false;
+    std::vector<std::pair<clap_log_severity, std::string>> logged;
     clap_output_events output{};
     clap_input_events input{};
     std::thread::id mainThread = std::this_thread::get_id();
@@ -174,10 +193,11 @@ protected:
         XCloseDisplay(display);
     }
 
-    const clap_plugin* create() {
+    const clap_plugin* create() { return create(host); }
+    const clap_plugin* create(GuiHost& with) {
         const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
         if (!factory) return nullptr;
-        const clap_plugin* made = factory->create_plugin(factory, &host.host, "net.gmk-5804-dvq.compressor");
+        const clap_plugin* made = factory->create_plugin(factory, &with.host, "net.gmk-5804-dvq.compressor");
         if (made && !made->init(made)) {
             made->destroy(made);
             return nullptr;
@@ -199,10 +219,11 @@ protected:
         return result;
     }
     // create, set_scale, get_size, set_parent, show: as an embedding host does.
-    bool openIn(Window window) {
+    bool openIn(Window window) { return openIn(plugin, window); }
+    bool openIn(const clap_plugin* plugin, Window window) {
         if (!gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false)) return false;
         if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
-        guiCreated = true;
+        guiCreated = guiCreated || plugin == this->plugin;
         gui->set_scale(plugin, 1.0);
         std::uint32_t width = 0, height = 0;
         if (!gui->get_size(plugin, &width, &height) || width != kWidth || height != kHeight) return false;
@@ -210,6 +231,12 @@ protected:
         target.api = CLAP_WINDOW_API_X11;
         target.x11 = window;
         return gui->set_parent(plugin, &target) && gui->show(plugin);
+    }
+    bool setParent(const clap_plugin* to, unsigned long window) {
+        clap_window target{};
+        target.api = CLAP_WINDOW_API_X11;
+        target.x11 = window;
+        return gui->set_parent(to, &target);
     }
     void close() {
         gui->destroy(plugin);
@@ -260,6 +287,44 @@ protected:
         double value = -1.0;
         EXPECT_TRUE(params->get_value(plugin, id, &value));
         return value;
+    }
+
+    // The rounds of BogusParentsLeaveNothingBehindForTheNextValidOne.
+    void bogusParentsThenAValidOne() {
+        const Window root = DefaultRootWindow(display);
+        ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+        guiCreated = true;
+        ASSERT_TRUE(setParent(plugin, parent));  // once first: what is made once per process exists
+        const int threadsBefore = threads(), filesBefore = openFiles();
+        const std::size_t topLevelBefore = children(root).size();
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const Window destroyed = createParent();
+            XDestroyWindow(display, destroyed);
+            XSync(display, False);
+            EXPECT_FALSE(setParent(plugin, 0));
+            EXPECT_FALSE(setParent(plugin, destroyed));
+            EXPECT_FALSE(gui->show(plugin)) << "show after a refused parent opened a panel";
+            EXPECT_FALSE(setParent(plugin, (1ul << 32) | parent)) << "a 64-bit id taken for its low 32 bits";
+            EXPECT_FALSE(setParent(plugin, ~0ul));
+            setParent(plugin, root);  // answered either way, but gone with the next parent
+            const Window valid = round % 2 ? parent : createParent();
+            ASSERT_TRUE(setParent(plugin, valid));
+            ASSERT_TRUE(gui->show(plugin));
+            XSync(display, False);
+            EXPECT_EQ(children(valid).size(), 1u);
+            EXPECT_EQ(children(root).size(), topLevelBefore + (valid == parent ? 0 : 1));
+            EXPECT_EQ(host.liveTimers.size(), 1u);
+            EXPECT_EQ(host.liveDescriptors.size(), 1u);
+            if (round % 10 == 0) runHost(20);
+            if (valid != parent) {
+                ASSERT_TRUE(setParent(plugin, parent));
+                XDestroyWindow(display, valid);
+                XSync(display, False);
+            }
+    }
+    EXPECT_EQ(threads(), threadsBefore);
+    EXPECT_EQ(openFiles(), filesBefore);
     }
 
     static inline void* module = nullptr;
@@ -369,6 +434,158 @@ TEST_F(ClapGuiTest, RefusesFloatingWindowsAndOtherApis) {
     EXPECT_EQ(openFiles(), filesBefore);
     EXPECT_TRUE(host.liveTimers.empty());
     EXPECT_TRUE(host.liveDescriptors.empty());
+}
+
+// Every gui call, and the timer and descriptor callbacks that drive the
+// panel, from a thread the host's thread-check calls neither its main nor
+// its audio thread: each is refused, changes nothing and is logged as the
+// host's misbehaviour. A host without thread-check gets the answers it
+// always got.
+TEST_F(ClapGuiTest, GuiCallsOnAThreadThatIsNeitherMainNorAudioAreRefused) {
+    const Window other = createParent();
+    const struct {
+        const char* name;
+        bool answers;   // false: a call without an answer
+        bool accepted;  // the answer where the call is accepted
+        std::function<bool(const clap_plugin*, GuiHost&)> call;
+    } calls[] = {
+        {"is_api_supported", true, true,
+         [&](const clap_plugin* p, GuiHost&) { return gui->is_api_supported(p, CLAP_WINDOW_API_X11, false); }},
+        {"get_preferred_api", true, true,
+         [&](const clap_plugin* p, GuiHost&) {
+             const char* api = nullptr;
+             bool floating = true;
+             return gui->get_preferred_api(p, &api, &floating);
+         }},
+        {"create", true, false,  // one panel per instance
+         [&](const clap_plugin* p, GuiHost&) { return gui->create(p, CLAP_WINDOW_API_X11, false); }},
+        {"set_scale", true, true, [&](const clap_plugin* p, GuiHost&) { return gui->set_scale(p, 1.0); }},
+        {"get_size", true, true,
+         [&](const clap_plugin* p, GuiHost&) {
+             std::uint32_t width = 0, height = 0;
+             return gui->get_size(p, &width, &height) && width == kWidth && height == kHeight;
+         }},
+        {"can_resize", true, false, [&](const clap_plugin* p, GuiHost&) { return gui->can_resize(p); }},
+        {"get_resize_hints", true, true,
+         [&](const clap_plugin* p, GuiHost&) {
+             clap_gui_resize_hints hints{};
+             return gui->get_resize_hints(p, &hints);
+         }},
+        {"adjust_size", true, true,
+         [&](const clap_plugin* p, GuiHost&) {
+             std::uint32_t width = kWidth, height = kHeight;
+             return gui->adjust_size(p, &width, &height);
+         }},
+        {"set_size", true, true, [&](const clap_plugin* p, GuiHost&) { return gui->set_size(p, kWidth, kHeight); }},
+        {"set_transient", true, false,
+         [&](const clap_plugin* p, GuiHost&) {
+             clap_window target{};
+             target.api = CLAP_WINDOW_API_X11;
+             target.x11 = other;
+             return gui->set_transient(p, &target);
+         }},
+        {"suggest_title", false, false,
+         [&](const clap_plugin* p, GuiHost&) {
+             gui->suggest_title(p, "a title");
+             return false;
+         }},
+        {"on_timer", false, false,
+         [&](const clap_plugin* p, GuiHost& with) {
+             if (!with.liveTimers.empty()) timer->on_timer(p, *with.liveTimers.begin());
+             return false;
+         }},
+        {"on_fd", false, false,
+         [&](const clap_plugin* p, GuiHost& with) {
+             if (!with.liveDescriptors.empty()) fd->on_fd(p, *with.liveDescriptors.begin(), CLAP_POSIX_FD_READ);
+             return false;
+         }},
+        {"set_parent", true, true, [&](const clap_plugin* p, GuiHost&) { return setParent(p, other); }},
+        {"show", true, true, [&](const clap_plugin* p, GuiHost&) { return gui->show(p); }},
+        {"hide", true, true, [&](const clap_plugin* p, GuiHost&) { return gui->hide(p); }},
+        {"destroy", false, false,
+         [&](const clap_plugin* p, GuiHost&) {
+             gui->destroy(p);
+             return false;
+         }},
+    };
+
+    {
+        SCOPED_TRACE("a host without thread-check");
+        ASSERT_TRUE(openIn(parent));
+        for (const auto& c : calls) EXPECT_EQ(c.call(plugin, host), c.accepted) << c.name;
+        guiCreated = false;
+        EXPECT_TRUE(host.logged.empty());
+        EXPECT_TRUE(host.liveTimers.empty()) << "destroy did not close the panel";
+    }
+
+    SCOPED_TRACE("a host whose thread-check answers neither");
+    GuiHost checking(true);
+    const clap_plugin* checked = create(checking);
+    ASSERT_NE(checked, nullptr);
+    checking.threadsNeither = true;
+    EXPECT_FALSE(gui->create(checked, CLAP_WINDOW_API_X11, false));
+    checking.threadsNeither = false;
+    ASSERT_TRUE(openIn(checked, parent)) << "the refused create made a panel";
+    XSync(display, False);
+    ASSERT_EQ(children(parent).size(), 1u);
+    ASSERT_EQ(checking.liveTimers.size(), 1u);
+    checking.threadsNeither = true;
+    checking.logged.clear();
+    for (const auto& c : calls) {
+        const std::size_t loggedBefore = checking.logged.size();
+        const bool answer = c.call(checked, checking);
+        if (c.answers) {
+            EXPECT_FALSE(answer) << c.name;
+        }
+        ASSERT_EQ(checking.logged.size(), loggedBefore + 1) << c.name << " was not logged";
+        EXPECT_EQ(checking.logged.back().first, CLAP_LOG_HOST_MISBEHAVING) << c.name;
+        EXPECT_NE(checking.logged.back().second.find(c.name), std::string::npos) << checking.logged.back().second;
+    }
+    XSync(display, False);
+    EXPECT_EQ(children(parent).size(), 1u) << "the panel moved, closed or was destroyed";
+    EXPECT_TRUE(children(other).empty());
+    EXPECT_EQ(checking.liveTimers.size(), 1u);
+    EXPECT_EQ(checking.liveDescriptors.size(), 1u);
+    EXPECT_EQ(checking.offThreadCalls, 0);
+
+    checking.threadsNeither = false;
+    EXPECT_TRUE(gui->hide(checked));
+    gui->destroy(checked);
+    checked->destroy(checked);
+    EXPECT_TRUE(checking.liveTimers.empty());
+    EXPECT_TRUE(checking.liveDescriptors.empty());
+    XDestroyWindow(display, other);
+}
+
+// A host's bogus parents (none, a destroyed window, an id past the 32 bits
+// of an X11 Window that names a real window in its low bits, the root) and
+// then a valid parent, again and again: each bogus one leaves nothing
+// behind, a show after a refusal opens nothing, and the valid parent takes
+// the panel every time. In a child process, where a hang ends as a failure.
+TEST_F(ClapGuiTest, BogusParentsLeaveNothingBehindForTheNextValidOne) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";  // the child opens its own display
+    constexpr unsigned kLimitSeconds = 90;
+    EXPECT_EXIT(
+        {
+            alarm(kLimitSeconds);
+            // The child prints nothing of its own: its failures go out on
+            // stderr, which the parent shows.
+            ::testing::TestPartResultArray failures;
+            {
+                const ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                bogusParentsThenAValidOne();
+            }
+            TearDown();  // the panel, the instance and the display go before the exit
+            plugin = nullptr;
+            display = nullptr;
+            for (int i = 0; i < failures.size(); ++i)
+                std::fprintf(stderr, "%s:%d: %s\n", failures.GetTestPartResult(i).file_name(),
+                             failures.GetTestPartResult(i).line_number(), failures.GetTestPartResult(i).message());
+            std::exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "a failure, a hang past " << kLimitSeconds << " s or a crash: the child's output is above";
 }
 
 TEST_F(ClapGuiTest, OpenAndCloseCyclesLeaveNothingBehind) {

@@ -26,6 +26,35 @@ protected:
     ClapInstance instance{clapModule(), host, kPluginId};
 };
 
+// Which of a block's channel pointers a host hands over; a missing one is null.
+struct Channels {
+    bool inLeft = true, inRight = true, outLeft = true, outRight = true;
+};
+
+// The signal through the instance in blocks of 64 frames (activated at
+// 44.1 kHz first if it is not active), with the channels a host leaves out
+// passed as null pointers; an output left out stays silent here.
+Stereo renderBlocks(ClapInstance& instance, const Stereo& input, Channels present = {}, std::uint32_t channels = 2) {
+    constexpr std::uint32_t kBlock = 64;
+    Stereo output{std::vector<float>(input.frames(), 0.0f), std::vector<float>(input.frames(), 0.0f)};
+    if (!instance.active() && !instance.activate(44100.0, 1, kBlock)) {
+        ADD_FAILURE() << "not activated";
+        return output;
+    }
+    for (std::size_t done = 0; done < input.frames(); done += kBlock) {
+        const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(kBlock, input.frames() - done));
+        float* ins[2] = {present.inLeft ? const_cast<float*>(&input.left[done]) : nullptr,
+                         present.inRight ? const_cast<float*>(&input.right[done]) : nullptr};
+        float* outs[2] = {present.outLeft ? &output.left[done] : nullptr,
+                          present.outRight ? &output.right[done] : nullptr};
+        if (instance.process(ins, channels, outs, channels, frames) != CLAP_PROCESS_CONTINUE) {
+            ADD_FAILURE() << "process failed at frame " << done;
+            break;
+        }
+    }
+    return output;
+}
+
 TEST(ClapEntry, NamesOnePluginWithItsDescriptor) {
     const clap_plugin_entry* entry = clapModule().entry();
     ASSERT_NE(entry, nullptr);
@@ -371,6 +400,117 @@ TEST_F(ClapModuleTest, EventsOutOfOrderOrPastTheBlockStayInsideIt) {
     for (std::size_t f = 0; f < 64; ++f) ASSERT_TRUE(std::isfinite(outLeft[f]) && std::isfinite(outRight[f])) << f;
     for (double value : paramValues(instance)) EXPECT_TRUE(value >= 0.0 && value <= 2.0) << value;
     ASSERT_NE(instance.process(ins, 2, outs, 2, 64), CLAP_PROCESS_ERROR);
+}
+
+// A start with no activation before it is refused and leaves the instance
+// as it was: the next block is still an error, and once activated the
+// instance sounds as one that was never asked.
+TEST_F(ClapModuleTest, StartProcessingIsRefusedWhileDeactivated) {
+    std::vector<float> in(64, 0.5f), left(64, 7.0f), right(64, 7.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {left.data(), right.data()};
+    clap_audio_buffer input{ins, nullptr, 2, 0, 0}, output{outs, nullptr, 2, 0, 0};
+    const clap_process block{-1, 64, nullptr, &input, &output, 1, 1, nullptr, nullptr};
+    EXPECT_FALSE(plugin()->start_processing(plugin())) << "never activated";
+    EXPECT_EQ(plugin()->process(plugin(), &block), CLAP_PROCESS_ERROR);
+    EXPECT_EQ(left, std::vector<float>(64, 7.0f)) << "an inactive instance wrote its output";
+
+    ASSERT_TRUE(instance.activate(44100.0, 1, 64));
+    ASSERT_TRUE(instance.startProcessing());
+    instance.stopProcessing();
+    instance.deactivate();
+    EXPECT_FALSE(plugin()->start_processing(plugin())) << "deactivated again";
+    EXPECT_EQ(plugin()->process(plugin(), &block), CLAP_PROCESS_ERROR);
+
+    const Stereo signal = hotSignal(2048, 11);
+    ClapHost freshHost;
+    ClapInstance fresh(clapModule(), freshHost, kPluginId);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_FALSE(fresh.plugin()->start_processing(fresh.plugin()));
+    const Stereo refused = renderBlocks(fresh, signal);
+    ClapHost neverHost;
+    ClapInstance never(clapModule(), neverHost, kPluginId);
+    ASSERT_TRUE(never.ok());
+    expectSameBits(refused, renderBlocks(never, signal));
+}
+
+// A host may hand over a buffer whose channel pointers are not all there:
+// a null input channel reads as silence and a null output channel is not
+// written; every other channel sounds as with a silent input and an output
+// of the host's own. A block past the announced maximum too, with changes
+// inside it.
+TEST(ClapChannels, ANullChannelPointerIsSilenceInAndNothingOut) {
+    const struct {
+        const char* what;
+        clap_id config;
+        Channels present;
+    } cases[] = {
+        {"left input", kStereoConfig, {false, true, true, true}},
+        {"right input", kStereoConfig, {true, false, true, true}},
+        {"both inputs", kStereoConfig, {false, false, true, true}},
+        {"left output", kStereoConfig, {true, true, false, true}},
+        {"right output", kStereoConfig, {true, true, true, false}},
+        {"left input and right output", kStereoConfig, {false, true, true, false}},
+        {"both outputs", kStereoConfig, {true, true, false, false}},
+        {"the mono input", kMonoConfig, {false, true, true, true}},
+        {"the mono output", kMonoConfig, {true, true, false, true}},
+    };
+    const Stereo signal = hotSignal(4096, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClapHost host, referenceHost;
+        ClapInstance instance(clapModule(), host, kPluginId), reference(clapModule(), referenceHost, kPluginId);
+        ASSERT_TRUE(instance.ok() && reference.ok());
+        for (ClapInstance* each : {&instance, &reference})
+            ASSERT_TRUE(each->audioPortsConfig->select(each->plugin(), c.config));
+        const std::uint32_t channels = c.config == kMonoConfig ? 1 : 2;
+        // The reference gets silence where the case has no input, and
+        // outputs of its own where it has none.
+        Stereo silenced = signal;
+        if (!c.present.inLeft) silenced.left.assign(signal.frames(), 0.0f);
+        if (!c.present.inRight) silenced.right.assign(signal.frames(), 0.0f);
+        const Stereo output = renderBlocks(instance, signal, c.present, channels);
+        const Stereo expected = renderBlocks(reference, silenced, Channels{}, channels);
+        if (c.present.outLeft) {
+            EXPECT_EQ(firstDifference(output.left, expected.left), -1) << "left";
+        } else {
+            EXPECT_EQ(output.left, std::vector<float>(signal.frames(), 0.0f));
+        }
+        if (channels == 2 && c.present.outRight) {
+            EXPECT_EQ(firstDifference(output.right, expected.right), -1) << "right";
+        } else if (channels == 2) {
+            EXPECT_EQ(output.right, std::vector<float>(signal.frames(), 0.0f));
+        }
+        const auto sounding = [](const std::vector<float>& channel) {
+            return std::any_of(channel.begin(), channel.end(), [](float s) { return s != 0.0f; });
+        };
+        if (c.present.inLeft || (channels == 2 && c.present.inRight)) {
+            EXPECT_TRUE(sounding(expected.left) || (channels == 2 && sounding(expected.right)))
+                << "the case compares silence";
+        }
+    }
+
+    // One block of 1000 frames against an announced 64, values changing
+    // inside it, the right output missing.
+    ClapHost host, referenceHost;
+    ClapInstance instance(clapModule(), host, kPluginId), reference(clapModule(), referenceHost, kPluginId);
+    ASSERT_TRUE(instance.ok() && reference.ok());
+    ClapEventList events;
+    events.addParamValue(10, 0, 0.8);
+    events.addParamValue(300, kBoost, 1.0);
+    events.addParamValue(700, 1, 0.2);
+    std::vector<float> left(1000, 0.0f), right(1000, 0.0f), expectedLeft(1000, 0.0f);
+    for (ClapInstance* each : {&instance, &reference}) {
+        ASSERT_TRUE(each->activate(44100.0, 1, 64));
+        ASSERT_TRUE(each->startProcessing());
+        float* ins[2] = {const_cast<float*>(signal.left.data()), const_cast<float*>(signal.right.data())};
+        float* outs[2] = {each == &instance ? left.data() : expectedLeft.data(),
+                          each == &instance ? nullptr : right.data()};
+        clap_audio_buffer input{ins, nullptr, 2, 0, 0}, output{outs, nullptr, 2, 0, 0};
+        const clap_process block{-1, 1000, nullptr, &input, &output, 1, 1, events.list(), nullptr};
+        EXPECT_EQ(each->plugin()->process(each->plugin(), &block), CLAP_PROCESS_CONTINUE);
+    }
+    EXPECT_EQ(firstDifference(left, expectedLeft), -1);
 }
 
 TEST_F(ClapModuleTest, NoLatencyNoTailAndEitherRenderMode) {
