@@ -1,6 +1,5 @@
 #include "formats/clap/clap_effect.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -90,12 +89,7 @@ void ClapEffect::setEditor(std::unique_ptr<ClapEditor> panel) { editorPanel = st
 // Activation starts processing at the first block, as a start does.
 // CLAP lets an activation be refused: a rate the instance cannot use is.
 bool ClapEffect::activate(double sampleRate, std::uint32_t, std::uint32_t maxFrames) {
-    if (!PluginInstance::acceptsSampleRate(sampleRate) || maxFrames == 0) return false;
-    if (!instance.isActive()) {
-        // Stands in for a channel the host's buffers leave out.
-        const std::size_t frames = std::min(maxFrames, kMaxPieceFrames);
-        if (standIns.size() != 2 * frames) standIns.assign(2 * frames, 0.0f);
-    }
+    if (!PluginInstance::acceptsSampleRate(sampleRate)) return false;
     if (!instance.activate(sampleRate, maxFrames, monoSelected)) return false;
     instance.startProcessing();
     return true;
@@ -186,27 +180,6 @@ void ClapEffect::flush(const clap_input_events* in, const clap_output_events* ou
         if (change.target >= 0) instance.setValue(change.target, change.value);
 }
 
-namespace {
-
-// The changes of one slice of a block, at frames counted from the slice's
-// start; those past its end wait for the next slice.
-class SliceChanges final : public TimedChanges {
-public:
-    SliceChanges(TimedChanges& block, std::uint32_t start, std::uint32_t end) : block(block), start(start), end(end) {}
-    bool peek(TimedChange& change) override {
-        if (!block.peek(change) || change.frame >= end) return false;
-        change.frame = change.frame > start ? change.frame - start : 0;
-        return true;
-    }
-    void take() override { block.take(); }
-
-private:
-    TimedChanges& block;
-    std::uint32_t start, end;
-};
-
-}  // namespace
-
 clap_process_status ClapEffect::process(const clap_process& block) {
     const std::uint32_t channels = monoSelected ? 1 : 2;
     const bool inputOk = block.audio_inputs_count >= 1 && block.audio_inputs && block.audio_inputs[0].data32 &&
@@ -218,32 +191,10 @@ clap_process_status ClapEffect::process(const clap_process& block) {
     if (!outputOk || !instance.isActive()) return CLAP_PROCESS_ERROR;
     block.audio_outputs[0].constant_mask = 0;
     ClapChanges changes(block.in_events);
-    float* const* inputs = inputOk ? block.audio_inputs[0].data32 : nullptr;
-    float* const* outputs = block.audio_outputs[0].data32;
-    bool missing = false;
-    for (std::uint32_t c = 0; c < channels; ++c) missing = missing || !outputs[c] || (inputs && !inputs[c]);
-    if (!missing) {
-        instance.process(inputs, outputs, block.frames_count, changes);
-        return CLAP_PROCESS_CONTINUE;
-    }
-    // A channel left out: silence read in its place, or its output written
-    // to a buffer of ours, in slices as long as those buffers.
-    const auto length = static_cast<std::uint32_t>(standIns.size() / 2);
-    float* silence = standIns.data();
-    float* discard = standIns.data() + length;
-    for (std::uint32_t done = 0; done < block.frames_count;) {
-        const std::uint32_t frames = std::min(length, block.frames_count - done);
-        float* in[2] = {nullptr, nullptr};
-        float* out[2] = {nullptr, nullptr};
-        for (std::uint32_t c = 0; c < channels; ++c) {
-            in[c] = inputs && inputs[c] ? inputs[c] + done : silence;
-            out[c] = outputs[c] ? outputs[c] + done : discard;
-        }
-        SliceChanges slice(changes, done, done + frames);
-        instance.process(inputs ? in : nullptr, out, frames, slice);
-        done += frames;
-    }
-    instance.process(nullptr, outputs, 0, changes);  // the changes at or past the block's end
+    // A null channel in the arrays is a channel left out: the instance reads
+    // silence there and writes nothing.
+    instance.process(inputOk ? block.audio_inputs[0].data32 : nullptr, block.audio_outputs[0].data32,
+                     block.frames_count, changes);
     return CLAP_PROCESS_CONTINUE;
 }
 

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "formats/clap/clap_abi.h"
 #include "plugin/plugin_instance.h"
@@ -100,9 +99,6 @@ private:
     std::atomic<std::uint32_t> gestureEndBits{0};
 
     std::unique_ptr<ClapEditor> editorPanel;
-    // Silence for a missing input channel, then room for a missing output
-    // channel's samples: each up to the announced block length.
-    std::vector<float> standIns;
 };
 
 }  // namespace dvq
