@@ -167,6 +167,10 @@ WindowHandle X11WindowSystem::createChildWindow(void* parent, int width, int hei
         window->cursor,
     };
     const auto parentId = static_cast<xcb_window_t>(reinterpret_cast<std::uintptr_t>(parent));
+    if (parentId == screen->root) {  // a host's window, never the screen itself
+        xcb_disconnect(connection);
+        return nullptr;
+    }
     const xcb_void_cookie_t created =
         xcb_create_window_checked(connection, screen->root_depth, window->id, parentId, 0, 0, width, height, 0,
                                   XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);

@@ -307,7 +307,7 @@ protected:
             EXPECT_FALSE(gui->show(plugin)) << "show after a refused parent opened a panel";
             EXPECT_FALSE(setParent(plugin, (1ul << 32) | parent)) << "a 64-bit id taken for its low 32 bits";
             EXPECT_FALSE(setParent(plugin, ~0ul));
-            setParent(plugin, root);  // answered either way, but gone with the next parent
+            EXPECT_FALSE(setParent(plugin, root)) << "the screen itself is no host's window";
             const Window valid = round % 2 ? parent : createParent();
             ASSERT_TRUE(setParent(plugin, valid));
             ASSERT_TRUE(gui->show(plugin));
