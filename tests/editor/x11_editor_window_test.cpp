@@ -599,6 +599,13 @@ TEST_F(X11HostThreadTest, IdleAndCloseOnTwoThreadsAtOnce) {
     }
 }
 
+// A host that ends without closing what it opened leaves them unfreed, as
+// it means to: the leak check of the sanitizer builds is off in such a child.
+bool leavesItsEffectsOpen = false;
+}  // namespace
+extern "C" int __lsan_is_turned_off() { return leavesItsEffectsOpen ? 1 : 0; }
+namespace {
+
 // Runs body in a child process and gives its exit status, or -1 when it
 // did not end within the time: a hang is a failure, not a stuck test.
 int statusOfChild(const std::function<void()>& body, int seconds = 20) {
@@ -623,6 +630,7 @@ int statusOfChild(const std::function<void()>& body, int seconds = 20) {
 TEST_F(X11EditorTest, AHostEndingWithTheEditorOpenEndsCleanly) {
     void* in = reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent));
     const int exited = statusOfChild([&] {
+        leavesItsEffectsOpen = true;
         AEffect* own = moduleUnderTest().createInstance(RecordingHost::callback());
         if (!own || dispatch(own, effEditOpen, 0, 0, in) != 1) std::_Exit(2);
         waitMs(100);  // its thread draws a few frames
@@ -638,6 +646,7 @@ TEST_F(X11EditorTest, AHostEndingWithTheEditorOpenEndsCleanly) {
         to << from.rdbuf();
     }
     const int unloaded = statusOfChild([&] {
+        leavesItsEffectsOpen = true;
         void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) std::_Exit(2);
         using Entry = AEffect* (*)(audioMasterCallback);

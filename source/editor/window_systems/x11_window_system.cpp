@@ -70,6 +70,7 @@ public:
     // bounded by one event or one frame), and the windows are left as they
     // are, since a host may still hold editors that name them.
     void stopEveryThread();
+    bool hasWindows();
     void captureMouse(WindowHandle window) override;
     void releaseMouse() override;
 
@@ -368,11 +369,24 @@ void X11WindowSystem::stopEveryThread() {
     }
 }
 
-// Never destroyed: its windows outlive the process's static objects where a
-// host exits (or unloads the module) with an editor open. Its threads are
-// stopped then, before the code they run goes away.
+bool X11WindowSystem::hasWindows() {
+    std::lock_guard<std::mutex> lock(windowsMutex);
+    return !windows.empty();
+}
+
+// Kept where a host exits (or unloads the module) with an editor open: a host
+// may still hold editors that name its windows. Their threads are stopped
+// then, before the code they run goes away. With no window left it goes.
+struct BackendReleasedAtExit {
+    X11WindowSystem* backend;
+    ~BackendReleasedAtExit() {
+        if (!backend->hasWindows()) delete backend;
+    }
+};
+
 X11WindowSystem& backend() {
     static X11WindowSystem* const instance = new X11WindowSystem;
+    static BackendReleasedAtExit releaser{instance};
     return *instance;
 }
 
