@@ -9,5 +9,6 @@ extern const char kVendorName[];
 extern const char kVersionText[];  // "major.minor.patch"
 // The version as one number: major * 1000 + minor * 100 + patch (1.0.0 is 1000).
 extern const int kVersionNumber;
+extern const int kVersionMajor, kVersionMinor, kVersionPatch;
 
 }  // namespace dvq

@@ -99,6 +99,8 @@ std::string lv2PluginTtl() {
     ttl += pluginUri() +
            "\n    a lv2:Plugin , lv2:CompressorPlugin ;\n"
            "    doap:name " + quoted(kPluginName) + " ;\n"
+           "    lv2:minorVersion " + std::to_string(kVersionMinor) + " ;\n"
+           "    lv2:microVersion " + std::to_string(kVersionPatch) + " ;\n"
            "    ui:ui " + uiUri() + " ;\n"
            "    lv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength ;\n"
            "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
