@@ -125,7 +125,8 @@ cp -R "$tree/vst3/Gmk-5804-DVQ.vst3" "$root/usr/lib/vst3/"
 cp "$tree/bin/dvq-render" "$root/usr/bin/"
 gzip -9n <"$tree/man/dvq-render.1" >"$root/usr/share/man/man1/dvq-render.1.gz"
 cp "$source_dir/tools/setup/package/copyright" "$docs/copyright"
-maintainer=${DVQ_MAINTAINER:-"$(git -C "$source_dir" config user.name 2>/dev/null || echo Gmk-5804-DVQ developers) <$(git -C "$source_dir" config user.email 2>/dev/null || echo root@localhost)>"}
+# The same on every machine, so that two packagings give the same package.
+maintainer=${DVQ_MAINTAINER:-"Gmk-5804-DVQ developers <releases@gmk-5804-dvq.net>"}
 {
   echo "$package ($version) unstable; urgency=medium"
   echo
