@@ -16,6 +16,7 @@ packages=(
   wine wine64 wine32:i386 xvfb
   g++-multilib libxcb1-dev:i386 qemu-user
   ardour
+  nsis zip unzip shellcheck
 )
 
 as_root=()
