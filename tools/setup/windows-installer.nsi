@@ -145,6 +145,15 @@ SectionGroup /e "CLAP" GroupClap
   SectionEnd
 SectionGroupEnd
 
+; AddSelectedSize SECTION: $0 grows by the section's size in KiB when it is
+; chosen.
+!macro AddSelectedSize SECTION
+  ${If} ${SectionIsSelected} ${SECTION}
+    SectionGetSize ${SECTION} $1
+    IntOp $0 $0 + $1
+  ${EndIf}
+!macroend
+
 ; Always: the license, the uninstaller and its entry in Apps & features.
 ; Sections run in order, so the key the sections above wrote values into is
 ; completed here.
@@ -161,17 +170,13 @@ Section "-Uninstaller"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$AppDir\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  SectionGetSize ${SecVst2x64} $0
-  SectionGetSize ${SecVst2x86} $1
-  IntOp $0 $0 + $1
-  SectionGetSize ${SecVst3x64} $1
-  IntOp $0 $0 + $1
-  SectionGetSize ${SecVst3x86} $1
-  IntOp $0 $0 + $1
-  SectionGetSize ${SecClapx64} $1
-  IntOp $0 $0 + $1
-  SectionGetSize ${SecClapx86} $1
-  IntOp $0 $0 + $1
+  StrCpy $0 0
+  !insertmacro AddSelectedSize ${SecVst2x64}
+  !insertmacro AddSelectedSize ${SecVst2x86}
+  !insertmacro AddSelectedSize ${SecVst3x64}
+  !insertmacro AddSelectedSize ${SecVst3x86}
+  !insertmacro AddSelectedSize ${SecClapx64}
+  !insertmacro AddSelectedSize ${SecClapx86}
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
