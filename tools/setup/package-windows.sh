@@ -35,6 +35,11 @@ declare -A common=([x86_64]="Common Files" [i686]="Common Files (x86)")
 declare -A programs=([x86_64]="Program Files" [i686]="Program Files (x86)")
 declare -A vst3_arch=([x86_64]=x86_64-win [i686]=x86-win)
 
+# One time for every stamp the tools write (the binaries' headers, the
+# archives' entries): the last commit's, unless SOURCE_DATE_EPOCH is set.
+stamp=${SOURCE_DATE_EPOCH:-$(git -C "$source_root" log -1 --format=%ct 2>/dev/null || echo 0)}
+export SOURCE_DATE_EPOCH=$stamp
+
 moduleinfo=$build/source/formats/vst3/$name.vst3/Contents/Resources/moduleinfo.json
 
 # strip_into ARCH FILE DEST: DEST is FILE without its debug information,
@@ -103,7 +108,6 @@ See LICENSE.txt (MIT).
 EOF
 
 # Fixed times and order, so that the same build gives the same archives.
-stamp=${SOURCE_DATE_EPOCH:-$(git -C "$source_root" log -1 --format=%ct 2>/dev/null || echo 0)}
 find "$work" -exec touch -h -d "@$stamp" {} +
 
 rm -f "$out/$base.zip" "$out/$base-debug.zip" "$out/$base-setup.exe"
