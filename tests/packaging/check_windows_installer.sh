@@ -14,7 +14,7 @@
 # The installer is a 32-bit program: on a machine that cannot run 32-bit
 # programs the test is skipped (exit 77).
 set -euo pipefail
-packages=$1
+packages=$(cd "$1" && pwd)
 version=$2
 linux_bits=$3
 tree64=$4

@@ -14,7 +14,8 @@ set(package_script ${PROJECT_SOURCE_DIR}/tools/setup/package-windows.sh)
 if(DVQ_SHELLCHECK)
   add_test(NAME package_windows_script_shellcheck
     COMMAND ${DVQ_SHELLCHECK} -x -P SCRIPTDIR ${package_script}
-            ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_windows_installer.sh)
+            ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_windows_installer.sh
+            ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_windows_debug_links.sh)
   set_tests_properties(package_windows_script_shellcheck PROPERTIES LABELS packaging)
 else()
   message(WARNING "shellcheck not found: the packaging scripts are not checked")
@@ -36,6 +37,11 @@ set_tests_properties(windows_packages_build PROPERTIES
   FIXTURES_SETUP windows_packages
   LABELS packaging
   TIMEOUT 120)
+add_test(NAME windows_packages_debug_links
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_windows_debug_links.sh ${packages_dir} ${PROJECT_VERSION})
+set_tests_properties(windows_packages_debug_links PROPERTIES
+  FIXTURES_REQUIRED windows_packages
+  LABELS packaging)
 add_test(NAME windows_installer_under_wine
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/check_windows_installer.sh
           ${packages_dir} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/bitcheck-linux.raw
