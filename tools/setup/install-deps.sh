@@ -17,6 +17,7 @@ packages=(
   g++-multilib libxcb1-dev:i386 qemu-user
   ardour
   dpkg-dev binutils fakeroot lintian shellcheck man-db
+  nsis zip unzip
 )
 
 as_root=()
