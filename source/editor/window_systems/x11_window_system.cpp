@@ -359,14 +359,7 @@ void X11WindowSystem::eventLoop(Window* window) {
 
 void X11WindowSystem::stopEveryThread() {
     std::lock_guard<std::mutex> lock(windowsMutex);
-    for (const std::unique_ptr<Window>& window : windows) {
-        window->ticking = false;
-        if (!window->thread.joinable()) continue;
-        window->stop = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(window->wake, &one, sizeof(one));
-        window->thread.join();
-    }
+    for (const std::unique_ptr<Window>& window : windows) killTimer(window.get(), window->timerId);
 }
 
 bool X11WindowSystem::hasWindows() {
