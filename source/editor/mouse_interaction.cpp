@@ -25,7 +25,6 @@ void DynamicsEditor::commitValue(int parameter, float value) {
     // Not the host's thread: the panel and the sound follow now, the host
     // hears of it at its next idle.
     requestRedraw(parameterRedrawBit(parameter));
-    plugin.applyValues();
     unreported.fetch_or(1u << parameter, std::memory_order_release);
 }
 
@@ -98,7 +97,6 @@ void DynamicsEditor::dragStep() {
     if (next > 1.0f) next = 1.0f;
     if (next == old) return;
     commitValue(dragParam, next);
-    plugin.applyValues();
     dragAnchor = mouseY;
 }
 

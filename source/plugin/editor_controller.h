@@ -20,10 +20,8 @@ public:
     virtual void endEdit(int parameter) = 0;
 
     // Stores a value the editor chose, from any editor thread; the sound
-    // follows at the next applyValues, the host at the next reportValue.
+    // follows as soon as the format lets it, the host at the next reportValue.
     virtual void setValue(int parameter, float value) = 0;
-    // Lets the sound follow the stored values now.
-    virtual void applyValues() = 0;
     // Tells the host of the stored value; only on the host's thread.
     virtual void reportValue(int parameter) = 0;
 

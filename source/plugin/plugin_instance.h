@@ -58,13 +58,6 @@ protected:
     ~TimedChanges() = default;
 };
 
-// A block without changes.
-class NoChanges final : public TimedChanges {
-public:
-    bool peek(TimedChange&) override { return false; }
-    void take() override {}
-};
-
 // Which of its two channels a host says are connected, where it says so.
 struct ConnectedChannels {
     bool inputs[2] = {true, true};
@@ -88,7 +81,6 @@ public:
     PluginInstance& operator=(const PluginInstance&) = delete;
 
     // ---- values
-    SteppedValues steppedValues() const { return convention; }
     // The value in force as the host should read it: a value handed to the
     // audio thread counts from the moment it is handed over.
     float value(int parameter) const;
@@ -128,7 +120,6 @@ public:
     bool activate(double sampleRate, std::uint32_t maxFrames, bool mono);
     void deactivate();
     bool isActive() const { return active; }
-    bool isMono() const { return mono; }
     // The next block starts processing: the channels are worked out from
     // the values in force at its first frame, its changes there included; a
     // later change of "Chan Mode" or "Chan Select" waits for the next start.

@@ -21,7 +21,6 @@ public:
     void beginEdit(int parameter) override { calls.push_back("begin " + std::to_string(parameter)); }
     void endEdit(int parameter) override { calls.push_back("end " + std::to_string(parameter)); }
     void setValue(int parameter, float value) override { values[parameter] = value; }
-    void applyValues() override {}
     void reportValue(int parameter) override { calls.push_back("report " + std::to_string(parameter)); }
     float value(int parameter) const override { return values[parameter]; }
     void displayText(int, char* text) const override { text[0] = '\0'; }

@@ -492,15 +492,21 @@ TEST_F(X11EditorTest, OpeningInAnotherParentMovesThePanel) {
     const Window second = createParent();
     ASSERT_NE(openEditor(parent), 0u);
     EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(second))), 1);
-    XSync(display, False);
-    EXPECT_TRUE(children(parent).empty());
+    EXPECT_TRUE(waitUntil([&] {
+        XSync(display, False);
+        return children(parent).empty();
+    }));
     EXPECT_EQ(children(second).size(), 1u);
     EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(second))), 1);
     XSync(display, False);
     EXPECT_EQ(children(second).size(), 1u) << "the same parent again changes nothing";
     dispatch(effect, effEditClose);
-    XSync(display, False);
-    EXPECT_TRUE(children(second).empty());
+    // The editor's own connection destroys its window: the server may answer
+    // ours first.
+    EXPECT_TRUE(waitUntil([&] {
+        XSync(display, False);
+        return children(second).empty();
+    }));
     XDestroyWindow(display, second);
 }
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "clap/clap_fixture.h"
+#include "clap_fixture.h"
 #include "lv2_host.h"
-#include "vst3/vst3_fixture.h"
+#include "vst3_fixture.h"
 
 namespace conformance {
 
@@ -116,6 +116,24 @@ inline std::vector<std::pair<int, float>> pluginValues(const Point& point) {
 inline std::vector<float> channelOf(const std::vector<float>& samples, const Block& block) {
     return std::vector<float>(samples.begin() + block.begin, samples.begin() + block.end);
 }
+
+// One block's stereo buffers as a host hands them over: a copy of the input,
+// outputs of their own or, in place, the input's buffers again.
+struct BlockBuffers {
+    BlockBuffers(const Stereo& input, const Block& block, bool inPlace)
+        : left(channelOf(input.left, block)), right(channelOf(input.right, block)),
+          outLeft(block.end - block.begin), outRight(block.end - block.begin) {
+        if (inPlace) out[0] = left.data(), out[1] = right.data();
+    }
+    // The block's output into the whole render's, channels as given.
+    void copyTo(Stereo& output, const Block& block, int channels) const {
+        std::copy(out[0], out[0] + (block.end - block.begin), output.left.begin() + block.begin);
+        if (channels > 1) std::copy(out[1], out[1] + (block.end - block.begin), output.right.begin() + block.begin);
+    }
+    std::vector<float> left, right, outLeft, outRight;
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+};
 
 // ---- VST 2.4: setParameter between pieces cut at the points; a restart
 // is effStopProcess, effMainsChanged 0, the values at that frame, then
@@ -339,11 +357,9 @@ inline Rendered renderClap(const Stereo& input, const Values& start, const Drive
             addClapPoint(events, static_cast<std::uint32_t>(std::max(block.begin, run.points[next].frame) - block.begin),
                          run.points[next]);
         const std::size_t n = block.end - block.begin;
-        std::vector<float> left = channelOf(input.left, block), right = channelOf(input.right, block);
-        std::vector<float> outLeft(n), outRight(n);
-        float* inPointers[2] = {left.data(), right.data()};
-        float* outPointers[2] = {outLeft.data(), outRight.data()};
-        if (run.buffers == Buffers::InPlace) outPointers[0] = left.data(), outPointers[1] = right.data();
+        BlockBuffers buffers(input, block, run.buffers == Buffers::InPlace);
+        float* const* inPointers = buffers.in;
+        float* const* outPointers = buffers.out;
         const clap_process_status status =
             n > run.announced()
                 ? processClapDirectly(instance, inPointers, inChannels, outPointers, outChannels,
@@ -354,8 +370,7 @@ inline Rendered renderClap(const Stereo& input, const Values& start, const Drive
             ADD_FAILURE() << "process failed at frame " << block.begin;
             return result;
         }
-        std::copy(outPointers[0], outPointers[0] + n, output.left.begin() + block.begin);
-        if (outChannels > 1) std::copy(outPointers[1], outPointers[1] + n, output.right.begin() + block.begin);
+        buffers.copyTo(output, block, static_cast<int>(outChannels));
     }
     return result;
 }
@@ -421,19 +436,16 @@ inline Rendered renderVst3(const Stereo& input, const Values& start, const Drive
             EXPECT_TRUE(addVst3Point(changes, static_cast<std::int32_t>(std::max(block.begin, run.points[next].frame) - block.begin),
                                      run.points[next]));
         const std::size_t n = block.end - block.begin;
-        std::vector<float> left = channelOf(input.left, block), right = channelOf(input.right, block);
-        std::vector<float> outLeft(n), outRight(n);
-        float* inPointers[2] = {left.data(), right.data()};
-        float* outPointers[2] = {outLeft.data(), outRight.data()};
-        if (run.buffers == Buffers::InPlace) outPointers[0] = left.data(), outPointers[1] = right.data();
+        BlockBuffers buffers(input, block, run.buffers == Buffers::InPlace);
+        float* const* inPointers = buffers.in;
+        float* const* outPointers = buffers.out;
         const int channels = run.mono ? 1 : 2;
         if (instance.process(inPointers, channels, outPointers, channels, static_cast<vst3::int32>(n), &changes,
                              &meters) != vst3::kResultOk) {
             ADD_FAILURE() << "process failed at frame " << block.begin;
             return result;
         }
-        std::copy(outPointers[0], outPointers[0] + n, output.left.begin() + block.begin);
-        if (!run.mono) std::copy(outPointers[1], outPointers[1] + n, output.right.begin() + block.begin);
+        buffers.copyTo(output, block, channels);
     }
     instance.deactivate();
     return result;

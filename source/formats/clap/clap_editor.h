@@ -28,7 +28,6 @@ public:
     void beginEdit(int parameter) override;
     void endEdit(int parameter) override;
     void setValue(int parameter, float value) override;
-    void applyValues() override {}
     void reportValue(int) override {}  // setValue already handed it on
     float value(int parameter) const override;
     void programName(char* text) const override;

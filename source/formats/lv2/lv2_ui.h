@@ -44,7 +44,6 @@ public:
     void beginEdit(int parameter) override;
     void endEdit(int parameter) override;
     void setValue(int parameter, float value) override;
-    void applyValues() override {}  // the sound follows the ports the host writes
     void reportValue(int parameter) override;
     float value(int parameter) const override { return values[parameter]; }
     void programName(char* text) const override;  // the host keeps the presets: none here

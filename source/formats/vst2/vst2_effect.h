@@ -60,7 +60,6 @@ public:
     void beginEdit(int /*parameter*/) override {}
     void endEdit(int /*parameter*/) override {}
     void setValue(int parameter, float value) override { instance.storeValue(parameter, value); }
-    void applyValues() override {}
     void reportValue(int parameter) override;
     float value(int parameter) const override { return instance.value(parameter); }
     void programName(char* text) const override;

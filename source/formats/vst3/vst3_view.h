@@ -48,7 +48,6 @@ public:
     void beginEdit(int parameter) override;
     void endEdit(int parameter) override;
     void setValue(int parameter, float value) override;
-    void applyValues() override {}
     void reportValue(int parameter) override;
     float value(int parameter) const override;
     void programName(char* text) const override;

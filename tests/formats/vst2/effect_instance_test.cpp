@@ -72,7 +72,6 @@ TEST_F(EffectInstanceTest, EditorControllerTakesTheEffectsOwnPath) {
     dvq::EditorController& controller = dynamics(effect);
     controller.beginEdit(1);
     controller.setValue(1, 0.3f);
-    controller.applyValues();
     EXPECT_EQ(controller.value(1), 0.3f);
     EXPECT_TRUE(host.calls.empty()) << "nothing before the report";
     controller.reportValue(1);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The official VST 3 validator (tests/formats/vst3/validator/, a third-party
-# test tool) on the bundle: every one of its tests must pass, in the normal
+# The official VST 3 validator (a third-party test tool kept beside the
+# project, in shared/tools/vst3-validator/) on the bundle: every one of its tests must pass, in the normal
 # run or the extensive one (-e). It must end with status 0 and its result
 # line must count no failure. Headless: it opens no window.
 # Usage: check_vst3_validator.sh VALIDATOR BUNDLE PRELOAD [-e]
@@ -10,8 +10,8 @@ set -uo pipefail
 validator=$1 bundle=$2 preload=$3
 shift 3
 if [ ! -x "$validator" ]; then
-  echo "no validator at $validator"
-  exit 1
+  echo "skipped: no validator at $validator (set DVQ_VST3_VALIDATOR)"
+  exit 77
 fi
 if [ ! -d "$bundle" ]; then
   echo "no bundle at $bundle"
