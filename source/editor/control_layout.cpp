@@ -1,13 +1,26 @@
 #include "editor/control_layout.h"
 
+#include "editor/panel_scale.h"
+
 namespace dvq {
 
 const GraphicInfo Graphics[kNumGraphics] = {
-    {"Gmk-5804-DVQ.bmp", 226, 300}, {"Numbers.bmp", 85, 7},       {"knob48.bmp", 3888, 48},
-    {"mode-switch.bmp", 82, 66},    {"boost-switch.bmp", 82, 66}, {"ngate-switch.bmp", 92, 41},
-    {"slink-switch.bmp", 92, 41},   {"clip-leds.bmp", 15, 66},    {"leds.bmp", 126, 15},
-    {"splash.bmp", 226, 300},       {"out-left.bmp", 3, 17},      {"out-right.bmp", 3, 17},
+    {"Gmk-5804-DVQ.bmp", 226, 300, 1, 1}, {"Numbers.bmp", 85, 7, 17, 1},        {"knob48.bmp", 3888, 48, 81, 1},
+    {"mode-switch.bmp", 82, 66, 2, 1},    {"boost-switch.bmp", 82, 66, 2, 1},   {"ngate-switch.bmp", 92, 41, 2, 1},
+    {"slink-switch.bmp", 92, 41, 2, 1},   {"clip-leds.bmp", 15, 66, 1, 11},     {"leds.bmp", 126, 15, 21, 1},
+    {"splash.bmp", 226, 300, 1, 1},       {"out-left.bmp", 3, 17, 1, 1},        {"out-right.bmp", 3, 17, 1, 1},
+    {"scale-menu.bmp", 2 * kMenuWidth, kMenuHeight, 2, 1},
 };
+
+int graphicWidth(int slot, int scale) {
+    const GraphicInfo& g = Graphics[slot];
+    return g.framesAcross * scaled(g.width / g.framesAcross, scale);
+}
+
+int graphicHeight(int slot, int scale) {
+    const GraphicInfo& g = Graphics[slot];
+    return g.framesDown * scaled(g.height / g.framesDown, scale);
+}
 
 const KnobLayout KnobLayouts[] = {
     {89, 42, 0, kGraphicKnob, 63, 48, 48},   // Reduction

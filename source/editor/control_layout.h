@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "editor/panel_scale.h"
+
 namespace dvq {
 
 constexpr int kPanelWidth = 226;
@@ -24,16 +26,25 @@ enum GraphicSlot : int {
     kGraphicSplash,
     kGraphicOutLeft,
     kGraphicOutRight,
+    kGraphicScaleMenu,
     kNumGraphics
 };
-constexpr int kGraphicsSlots = 20;  // slots 12 to 19 stay empty
+constexpr int kGraphicsSlots = 20;  // slots 13 to 19 stay empty
 constexpr int kFirstGraphicResource = 101;
+// Graphic slot i drawn for a panel size: resource 101 + i at 100 %, 201 + i
+// at 150 %, 301 + i at 200 % and 401 + i at 300 %.
+constexpr int graphicResource(int slot, int scale) { return kFirstGraphicResource + 100 * scale + slot; }
 
 struct GraphicInfo {
     const char* fileName;
-    int width, height;
+    int width, height;  // at 100 %
+    int framesAcross, framesDown;
 };
 extern const GraphicInfo Graphics[kNumGraphics];
+// A graphic's size at a panel size: its frames side by side (or stacked),
+// each frame of the scaled frame size.
+int graphicWidth(int slot, int scale);
+int graphicHeight(int slot, int scale);
 
 struct KnobLayout {
     std::int32_t x, y, parameter, graphic, scale, offset, size;
@@ -65,5 +76,12 @@ constexpr int kStripX = 180, kStripY = 35, kStripWidth = 14, kStripHeight = 153;
 
 // Clicking here shows the splash screen (both ends included).
 constexpr int kSplashLeft = 76, kSplashRight = 150, kSplashTop = 237, kSplashBottom = 297;
+
+// The panel-size menu a right-click on the background opens: one row for
+// following the host, then 100, 150, 200 and 300 %. Frame 0 shows every row
+// plain, frame 1 every row marked as chosen; the menu sits where the click
+// was, moved left or up as far as it must to stay on the panel.
+constexpr int kMenuWidth = 76, kMenuRowHeight = 14, kMenuRows = 5;
+constexpr int kMenuHeight = kMenuRowHeight * kMenuRows;
 
 }  // namespace dvq
