@@ -68,19 +68,23 @@ bool DynamicsEditor::openWindow(void* parent) {
         }
         return false;
     };
+    if (followsDesktop) setHostScale(ws.desktopScale(parent));
+    const int shown = panelScale();
+    scale.store(shown, std::memory_order_relaxed);
+    sizeUnreported.store(false, std::memory_order_relaxed);
 
     // So does an exception (memory running out in a backend, say): nothing
     // is left behind and the host hears that the editor did not open.
     try {
         if (++openEditors == 1) ws.registerWindowClass();
-        window = ws.createChildWindow(parent, kWidth, kHeight);
+        window = ws.createChildWindow(parent, scaled(kWidth, shown), scaled(kHeight, shown));
         if (!window) return giveUp(nullptr);
         ws.attachEditor(window, this);
         reference = ws.windowSurface(window);
         if (!reference) return giveUp(nullptr);
-        if (openEditors == 1) loadGraphics(window);
+        loadGraphics(window, shown);
         backDC = ws.createMemorySurface(reference);
-        backBitmap = ws.createBitmap(reference, kWidth, kHeight);
+        backBitmap = ws.createBitmap(reference, scaled(kWidth, shown), scaled(kHeight, shown));
         if (!backDC || !backBitmap) return giveUp(reference);
         ws.selectBitmap(backDC, backBitmap);
         timerId = ws.setTimer(window, kTimerId, kTimerMilliseconds);
@@ -136,6 +140,7 @@ int DynamicsEditor::closeWindow() {
         endedDrag = dragParam;
         mode = kIdle;
     }
+    if (mode == kMenu) mode = kIdle;
     if (--openEditors == 0) {
         freeGraphics();
         ws.unregisterWindowClass();
@@ -166,6 +171,63 @@ int DynamicsEditor::eventDescriptor() const { return windowOpen == 1 ? windowSys
 
 void* DynamicsEditor::nativeWindow() const { return windowOpen == 1 ? windowSystem().nativeWindow(window) : nullptr; }
 
+int DynamicsEditor::panelScale() const {
+    const int chosen = scaleForPercent(plugin.chosenPanelPercent());
+    return chosen >= 0 ? chosen : hostScale.load(std::memory_order_relaxed);
+}
+
+void DynamicsEditor::adjustWindowSize(int& width, int& height) const {
+    const int chosen = scaleForPercent(plugin.chosenPanelPercent());
+    const int nearest = chosen >= 0 ? chosen : scaleForWindow(width, height);
+    width = scaled(kWidth, nearest);
+    height = scaled(kHeight, nearest);
+}
+
+void DynamicsEditor::setHostWindowSize(int width, int height) {
+    hostScale.store(scaleForWindow(width, height), std::memory_order_relaxed);
+}
+
+// Everything that depends on the size follows at once: the graphics of the
+// new size, the back buffer, the window; the host hears of it on its thread.
+// Anything refused leaves the old size, to be tried again at the next tick.
+void DynamicsEditor::applyScale(int newScale) {
+    WindowSystem& ws = windowSystem();
+    const int width = scaled(kWidth, newScale), height = scaled(kHeight, newScale);
+    try {
+        loadGraphics(window, newScale);
+        SurfaceHandle reference = ws.windowSurface(window);
+        if (!reference) return;
+        BitmapHandle resized = ws.createBitmap(reference, width, height);
+        ws.releaseWindowSurface(window, reference);
+        if (!resized) return;
+        ws.selectBitmap(backDC, resized);
+        ws.deleteBitmap(backBitmap);
+        backBitmap = resized;
+        ws.resizeWindow(window, width, height);
+    } catch (...) {
+        return;  // memory ran out: the panel stays at its size
+    }
+    // A drag goes on at the new size: the hand's position, in the new pixels.
+    const int oldHalves = kScaleHalves[shownScale()], newHalves = kScaleHalves[newScale];
+    dragAnchor = dragAnchor * newHalves / oldHalves;
+    mouseX = static_cast<std::int16_t>(mouseX * newHalves / oldHalves);
+    mouseY = static_cast<std::int16_t>(mouseY * newHalves / oldHalves);
+    if (mode == kMenu) mode = kIdle;
+    scale.store(newScale, std::memory_order_relaxed);
+    redrawMask.store(kRedrawEverything, std::memory_order_relaxed);
+    if (reportsAtOnce)
+        requestHostSize();
+    else
+        sizeUnreported.store(true, std::memory_order_release);
+}
+
+void DynamicsEditor::requestHostSize() {
+    const int shown = shownScale();
+    hostCalls.fetch_add(1);
+    plugin.requestPanelSize(scaled(kWidth, shown), scaled(kHeight, shown));
+    hostCalls.fetch_sub(1);
+}
+
 void DynamicsEditor::reportToHost(int parameter) {
     hostCalls.fetch_add(1);
     plugin.reportValue(parameter);
@@ -178,6 +240,7 @@ void DynamicsEditor::deliverReports() {
     std::uint32_t bits = unreported.exchange(0, std::memory_order_acquire);
     for (int parameter = 0; bits != 0; ++parameter, bits >>= 1)
         if (bits & 1u) reportToHost(parameter);
+    if (windowOpen == 1 && sizeUnreported.exchange(false, std::memory_order_acquire)) requestHostSize();
 }
 
 bool DynamicsEditor::performDeferred() {
@@ -249,6 +312,10 @@ bool DynamicsEditor::dispatchMessage(std::uint32_t message, std::uintptr_t wPara
             onButtonUp();
             ws.releaseMouse();
             return false;
+        case kMessageDpiChanged:
+        case kMessageDpiChangedAfterParent:
+            if (followsDesktop) setHostScale(ws.desktopScale(window));
+            return false;
         default:
             return false;
     }
@@ -256,6 +323,8 @@ bool DynamicsEditor::dispatchMessage(std::uint32_t message, std::uintptr_t wPara
 
 void DynamicsEditor::onTimer() {
     if (windowOpen != 1) return;
+    const int wanted = panelScale();
+    if (wanted != shownScale()) applyScale(wanted);
     dragStep();
     redrawNow();
 }

@@ -1,5 +1,6 @@
-// The plug-in's own editor: a fixed 226 x 300 panel drawn from bitmaps into
-// a back buffer and refreshed by its own 30 ms timer. This object exists for
+// The plug-in's own editor: a 226 x 300 panel, or that panel drawn at 150,
+// 200 or 300 %, composed from bitmaps in a back buffer and refreshed by its
+// own 30 ms timer. This object exists for
 // the whole life of its plug-in; its window comes and goes with open/close.
 // It knows the plug-in only through its controller, and each format's
 // adapter forwards the host's editor requests to it.
@@ -18,6 +19,7 @@
 #include <cstdint>
 
 #include "editor/control_layout.h"
+#include "editor/panel_scale.h"
 #include "editor/redraw_bits.h"
 #include "editor/window_system.h"
 #include "plugin/editor_controller.h"
@@ -31,7 +33,7 @@ public:
     static constexpr std::uintptr_t kTimerId = 1;
     static constexpr unsigned kTimerMilliseconds = 30;
 
-    enum Mode : std::uint8_t { kIdle = 0, kDragging = 1, kSplash = 100 };
+    enum Mode : std::uint8_t { kIdle = 0, kDragging = 1, kMenu = 2, kSplash = 100 };
 
     // Writes nothing: the panel shows the controller's values as they are.
     explicit DynamicsEditor(EditorController& controller);
@@ -78,6 +80,25 @@ public:
     SurfaceHandle backBuffer() const { return backDC; }
     Mode interactionMode() const { return static_cast<Mode>(mode); }
 
+    // The panel's size: the one the user chose for the plug-in, else the
+    // host's. An open window takes a new size at its next tick and then asks
+    // the host for a window of that size (see EditorController).
+    int panelScale() const;
+    int panelWidth() const { return scaled(kWidth, panelScale()); }
+    int panelHeight() const { return scaled(kHeight, panelScale()); }
+    // The size the window is drawn at now.
+    int shownScale() const { return scale.load(std::memory_order_relaxed); }
+    // The host's factor (1.5 for 150 %), from any thread.
+    void setHostScale(double factor) { hostScale.store(scaleForFactor(factor), std::memory_order_relaxed); }
+    // A window size the host proposes (a drag of its edge): the panel's
+    // nearest size, or the chosen one where the user chose.
+    void adjustWindowSize(int& width, int& height) const;
+    // The host sized its window: the nearest panel size becomes the host's.
+    void setHostWindowSize(int width, int height);
+    // Where the host says nothing of sizes: the desktop's density decides at
+    // each open and whenever the window moves to a screen of another density.
+    void followDesktopScale(bool follows) { followsDesktop = follows; }
+
     // Level (linear) to meter position 0..188.
     static int meterPosition(float level);
     // Editor windows open in the process.
@@ -104,13 +125,27 @@ private:
     void drawSwitches(SurfaceHandle windowDC, std::uint32_t requests);
     void drawClipLed(SurfaceHandle windowDC, std::uint32_t requests, std::int32_t clipReading);
     void drawMeters(SurfaceHandle windowDC, std::uint32_t requests, const MeterReadings& meters);
+    void drawMenu(SurfaceHandle windowDC, std::uint32_t requests);
+    // A rectangle of the panel's layout, copied at the size the window is drawn at.
+    void blitScaled(SurfaceHandle target, int x, int y, int width, int height, SurfaceHandle source, int sourceX,
+                    int sourceY, RasterOp op);
     void copyToWindow(SurfaceHandle windowDC, int x, int y, int width, int height);
+    SurfaceHandle graphic(int slot) const;
+    int px(int length) const { return scaled(length, shownScale()); }
+    // Draws the window at a new size, on the thread that draws.
+    void applyScale(int newScale);
+    void requestHostSize();
 
     void onMouseMove(int x, int y);
     void onLeftButtonDown(int x, int y);
     void onRightButtonDown(int x, int y);
     void onButtonUp();
     void clickSwitch(int button, int x, int y);
+    bool onControl(int x, int y) const;
+    void openMenu(int x, int y);
+    void closeMenu();
+    // The menu row under the point, or -1.
+    int menuRowAt(int x, int y) const;
     void dragStep();
     void showSplash(bool shown);
     // Stores a value as the editor's and commits it to the effect.
@@ -132,6 +167,14 @@ private:
     std::int32_t grShown = 0, grFall = 0;
     std::int32_t outShown = 189, outFall = 0;  // one below the lowest mark: the first frame draws the marks
     std::int32_t clipHold = -1;  // the clip LED's frame, counting down to -1 (dark) on the ticks
+    std::int32_t menuX = 0, menuY = 0;  // the open menu's corner, in the layout's pixels
+    // The size the window is drawn at, set on the thread that draws; the
+    // host's size, from any thread.
+    std::atomic<int> scale{kScale100};
+    std::atomic<int> hostScale{kScale100};
+    bool followsDesktop = false;
+    // A new size the host has still to hear of.
+    std::atomic<bool> sizeUnreported{false};
     // Read by the thread that runs the window procedure where the platform has one.
     std::atomic<std::int32_t> windowOpen{0};
     // Whether commits are reported from the window procedure; set at open,

@@ -7,7 +7,8 @@
 
 namespace dvq {
 
-// The bytes of the BMP file in graphics slot i (0 to 11); null outside.
-const std::uint8_t* embeddedGraphic(int slot, std::size_t& size);
+// The bytes of the BMP file of a graphics resource (see graphicResource);
+// null for any other identifier.
+const std::uint8_t* embeddedGraphic(int resourceId, std::size_t& size);
 
 }  // namespace dvq

@@ -1,5 +1,8 @@
-// The mouse: vertical drags on the knobs, clicks on the switches, and the
-// logo that shows the splash screen until the next press.
+// The mouse: vertical drags on the knobs, clicks on the switches, the logo
+// that shows the splash screen until the next press, and the size menu of a
+// right-click on the background. Hit areas and drags follow the size the
+// panel is drawn at: the same movement of the hand does the same at every size.
+#include <algorithm>
 #include <cmath>
 
 #include "editor/dynamics_editor.h"
@@ -44,9 +47,15 @@ void DynamicsEditor::onLeftButtonDown(int x, int y) {
         showSplash(false);
         return;
     }
+    if (mode == kMenu) {
+        const int row = menuRowAt(x, y);
+        if (row >= 0) plugin.choosePanelPercent(row == 0 ? 0 : kScalePercent[row - 1]);
+        closeMenu();
+        return;
+    }
     if (mode != kIdle) return;
     for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k) {
-        if (inside(x, y, k->x, k->y, k->size, k->size)) {
+        if (inside(x, y, px(k->x), px(k->y), px(k->size), px(k->size))) {
             dragAnchor = y;
             mode = kDragging;
             dragParam = static_cast<std::int8_t>(k->parameter);
@@ -55,13 +64,52 @@ void DynamicsEditor::onLeftButtonDown(int x, int y) {
         }
     }
     clickSwitch(0, x, y);
-    if (x >= kSplashLeft && x <= kSplashRight && y >= kSplashTop && y <= kSplashBottom) showSplash(true);
+    if (x >= px(kSplashLeft) && x <= px(kSplashRight) && y >= px(kSplashTop) && y <= px(kSplashBottom))
+        showSplash(true);
 }
 
 void DynamicsEditor::onRightButtonDown(int x, int y) {
     onMouseMove(x, y);
+    if (mode == kMenu) {
+        closeMenu();
+        return;
+    }
+    const bool wasIdle = mode == kIdle;
     if (mode == kSplash) showSplash(false);
     if (mode == kIdle) clickSwitch(1, x, y);
+    if (wasIdle && mode == kIdle && !onControl(x, y)) openMenu(x, y);
+}
+
+bool DynamicsEditor::onControl(int x, int y) const {
+    for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k)
+        if (inside(x, y, px(k->x), px(k->y), px(k->size), px(k->size))) return true;
+    for (const SwitchLayout* s = SwitchLayouts; s->x != -1; ++s)
+        if (inside(x, y, px(s->x), px(s->y), px(s->width), px(s->height))) return true;
+    return false;
+}
+
+// At the click, in the layout's pixels; on even ones, so that at 150 % its
+// rows fall on the pixels its picture has them on.
+void DynamicsEditor::openMenu(int x, int y) {
+    const int halves = kScaleHalves[shownScale()];
+    auto place = [&](int at, int room) { return std::max(0, std::min(at * 2 / halves, room)) & ~1; };
+    menuX = place(x, kWidth - kMenuWidth);
+    menuY = place(y, kHeight - kMenuHeight);
+    mode = kMenu;  // every frame draws it on top from now on
+}
+
+void DynamicsEditor::closeMenu() {
+    mode = kIdle;
+    redrawMask.store(kSplashRedraw, std::memory_order_relaxed);  // what the menu covered
+}
+
+int DynamicsEditor::menuRowAt(int x, int y) const {
+    if (x < px(menuX) || x >= px(menuX) + px(kMenuWidth)) return -1;
+    for (int row = 0; row < kMenuRows; ++row) {
+        const int top = px(menuY + row * kMenuRowHeight);
+        if (y >= top && y < top + px(kMenuRowHeight)) return row;
+    }
+    return -1;
 }
 
 void DynamicsEditor::onButtonUp() {
@@ -71,7 +119,7 @@ void DynamicsEditor::onButtonUp() {
 
 void DynamicsEditor::clickSwitch(int button, int x, int y) {
     for (const SwitchLayout* s = SwitchLayouts; s->x != -1; ++s) {
-        if (s->button != button || !inside(x, y, s->x, s->y, s->width, s->height)) continue;
+        if (s->button != button || !inside(x, y, px(s->x), px(s->y), px(s->width), px(s->height))) continue;
         // Anything but exactly on counts as off, so a click always gives 0 or 1.
         const int state = std::trunc(plugin.value(s->parameter)) == 1.0f ? 1 : 0;
         if (s->conditional == 1 && state != s->invert) return;
@@ -86,7 +134,8 @@ void DynamicsEditor::clickSwitch(int button, int x, int y) {
 // end the anchor stays, so the mouse must come back past that point.
 void DynamicsEditor::dragStep() {
     if (mode != kDragging) return;
-    const float delta = static_cast<float>((mouseY - dragAnchor) * kValuePerPixel);
+    // At 200 % twice the pixels cover the range; at 100 % this is the pixels times 0.0025.
+    const float delta = static_cast<float>((mouseY - dragAnchor) * kValuePerPixel * 2 / kScaleHalves[shownScale()]);
     if (delta == 0.0f) return;
     const float old = plugin.value(dragParam);
     // A host may have set any float: the drag starts from the nearest value

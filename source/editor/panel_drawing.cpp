@@ -28,21 +28,29 @@ int DynamicsEditor::meterPosition(float level) {
     return MeterScale::position(hundredths);
 }
 
+SurfaceHandle DynamicsEditor::graphic(int slot) const { return graphicSurface(shownScale(), slot); }
+
+// Every position and length maps by the one rule the pictures were drawn
+// with; at 100 % it is the layout itself.
+void DynamicsEditor::blitScaled(SurfaceHandle target, int x, int y, int width, int height, SurfaceHandle source,
+                                int sourceX, int sourceY, RasterOp op) {
+    windowSystem().blit(target, px(x), px(y), px(width), px(height), source, px(sourceX), px(sourceY), op);
+}
+
 void DynamicsEditor::copyToWindow(SurfaceHandle windowDC, int x, int y, int width, int height) {
-    windowSystem().blit(windowDC, x, y, width, height, backDC, x, y, RasterOp::Copy);
+    blitScaled(windowDC, x, y, width, height, backDC, x, y, RasterOp::Copy);
 }
 
 void DynamicsEditor::drawFrame(SurfaceHandle windowDC, std::uint32_t requests) {
-    WindowSystem& ws = windowSystem();
     if (mode == kSplash) {
         // The meter words keep accumulating while the splash screen is up.
         if (asks(requests, kRedrawFull))
-            ws.blit(backDC, 0, 0, kWidth, kHeight, graphicSurface(kGraphicSplash), 0, 0, RasterOp::Copy);
+            blitScaled(backDC, 0, 0, kWidth, kHeight, graphic(kGraphicSplash), 0, 0, RasterOp::Copy);
         if (asks(requests, kRedrawCopyAll)) copyToWindow(windowDC, 0, 0, kWidth, kHeight);
         return;
     }
     if (asks(requests, kRedrawFull))
-        ws.blit(backDC, 0, 0, kWidth, kHeight, graphicSurface(kGraphicBackground), 0, 0, RasterOp::Copy);
+        blitScaled(backDC, 0, 0, kWidth, kHeight, graphic(kGraphicBackground), 0, 0, RasterOp::Copy);
     drawKnobs(windowDC, requests);
     drawSwitches(windowDC, requests);
     // The meters since the last frame: the audio thread resets them at its
@@ -51,12 +59,24 @@ void DynamicsEditor::drawFrame(SurfaceHandle windowDC, std::uint32_t requests) {
     drawClipLed(windowDC, requests, meters.clipHold);
     drawMeters(windowDC, requests, meters);
     plugin.requestMeterReset();
+    drawMenu(windowDC, requests);
     if (asks(requests, kRedrawCopyAll)) copyToWindow(windowDC, 0, 0, kWidth, kHeight);
+}
+
+// Over everything else, at every frame while it is open: whatever the frame
+// drew beneath it is covered again before it reaches the window.
+void DynamicsEditor::drawMenu(SurfaceHandle windowDC, std::uint32_t requests) {
+    if (mode != kMenu) return;
+    SurfaceHandle menu = graphic(kGraphicScaleMenu);
+    blitScaled(backDC, menuX, menuY, kMenuWidth, kMenuHeight, menu, 0, 0, RasterOp::Copy);
+    const int chosen = scaleForPercent(plugin.chosenPanelPercent()) + 1;  // row 0 follows the host
+    blitScaled(backDC, menuX, menuY + chosen * kMenuRowHeight, kMenuWidth, kMenuRowHeight, menu, kMenuWidth,
+               chosen * kMenuRowHeight, RasterOp::Copy);
+    if (!asks(requests, kRedrawCopyAll)) copyToWindow(windowDC, menuX, menuY, kMenuWidth, kMenuHeight);
 }
 
 // Background AND mask clears the disc; OR frame paints the knob into it.
 void DynamicsEditor::drawKnobs(SurfaceHandle windowDC, std::uint32_t requests) {
-    WindowSystem& ws = windowSystem();
     for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k) {
         if (!asks(requests, kRedrawFull | parameterRedrawBit(k->parameter))) continue;
         // Host values outside 0..1 are shown at the nearest end.
@@ -66,22 +86,21 @@ void DynamicsEditor::drawKnobs(SurfaceHandle windowDC, std::uint32_t requests) {
         int position = static_cast<int>(k->scale * value + k->offset);
         if (position >= kKnobFrames) position -= kKnobFrames;
         const int frame = position + 1;
-        SurfaceHandle strip = graphicSurface(k->graphic);
-        ws.blit(backDC, k->x, k->y, k->size, k->size, strip, 0, 0, RasterOp::And);
-        ws.blit(backDC, k->x, k->y, k->size, k->size, strip, frame * k->size, 0, RasterOp::Or);
+        SurfaceHandle strip = graphic(k->graphic);
+        blitScaled(backDC, k->x, k->y, k->size, k->size, strip, 0, 0, RasterOp::And);
+        blitScaled(backDC, k->x, k->y, k->size, k->size, strip, frame * k->size, 0, RasterOp::Or);
         if (!asks(requests, kRedrawFull)) copyToWindow(windowDC, k->x, k->y, k->size, k->size);
     }
 }
 
 void DynamicsEditor::drawSwitches(SurfaceHandle windowDC, std::uint32_t requests) {
-    WindowSystem& ws = windowSystem();
     for (const SwitchLayout* s = SwitchLayouts; s->x != -1; ++s) {
         if (!asks(requests, kRedrawFull | parameterRedrawBit(s->parameter))) continue;
         // Only a value that truncates to 1 is on; anything else shows off.
         const int state = std::trunc(plugin.value(s->parameter)) == 1.0f ? 1 : 0;
         const int frame = state ^ s->invert;
-        ws.blit(backDC, s->x, s->y, s->width, s->height, graphicSurface(s->graphic), frame * s->width, 0,
-                RasterOp::Copy);
+        blitScaled(backDC, s->x, s->y, s->width, s->height, graphic(s->graphic), frame * s->width, 0,
+                   RasterOp::Copy);
         if (!asks(requests, kRedrawFull)) copyToWindow(windowDC, s->x, s->y, s->width, s->height);
     }
 }
@@ -93,8 +112,8 @@ void DynamicsEditor::drawClipLed(SurfaceHandle windowDC, std::uint32_t requests,
     const int hold = clipHold;
     if (hold < 0) return;
     const int frame = hold < kClipFrames ? hold : kClipFrames - 1;
-    windowSystem().blit(backDC, kClipX, kClipY, kClipWidth, kClipHeight, graphicSurface(kGraphicClipLeds), 0,
-                        frame * kClipHeight, RasterOp::Copy);
+    blitScaled(backDC, kClipX, kClipY, kClipWidth, kClipHeight, graphic(kGraphicClipLeds), 0, frame * kClipHeight,
+               RasterOp::Copy);
     if (!asks(requests, kRedrawCopyAll)) copyToWindow(windowDC, kClipX, kClipY, kClipWidth, kClipHeight);
     clipHold = hold - 1;
 }
@@ -102,12 +121,11 @@ void DynamicsEditor::drawClipLed(SurfaceHandle windowDC, std::uint32_t requests,
 // Both meters rise at once and fall with growing speed: a fall counter that
 // only a rise resets sets the step, its third, up to 5 positions a tick.
 void DynamicsEditor::drawMeters(SurfaceHandle windowDC, std::uint32_t requests, const MeterReadings& meters) {
-    WindowSystem& ws = windowSystem();
     const int gr = meterPosition(meters.minGain);
     const int out = meterPosition(meters.outputPeak);
     const bool copyAll = asks(requests, kRedrawCopyAll);
     if (gr == grShown && out == outShown && !copyAll) return;
-    SurfaceHandle background = graphicSurface(kGraphicBackground);
+    SurfaceHandle background = graphic(kGraphicBackground);
 
     if (gr != grShown || copyAll) {
         if (gr > grShown) {
@@ -118,15 +136,15 @@ void DynamicsEditor::drawMeters(SurfaceHandle windowDC, std::uint32_t requests, 
             if (grShown < gr) grShown = gr;
             if (grFall < kMaxFall) ++grFall;
         }
-        ws.blit(backDC, kLedX, kLedY, kLedWidth, kColumnHeight, background, kLedX, kLedY, RasterOp::Copy);
+        blitScaled(backDC, kLedX, kLedY, kLedWidth, kColumnHeight, background, kLedX, kLedY, RasterOp::Copy);
         const int row = grShown / kPositionsPerRow, brightness = grShown % kPositionsPerRow;
-        SurfaceHandle leds = graphicSurface(kGraphicLeds);
+        SurfaceHandle leds = graphic(kGraphicLeds);
         for (int lit = 0; lit < row; ++lit)
-            ws.blit(backDC, kLedX, kLedY + kLedPitch * lit, kLedWidth, kLedHeight, leds, kLedWidth * (kLedFrames - 1),
-                    0, RasterOp::Copy);
+            blitScaled(backDC, kLedX, kLedY + kLedPitch * lit, kLedWidth, kLedHeight, leds,
+                       kLedWidth * (kLedFrames - 1), 0, RasterOp::Copy);
         if (row < kLedRows)
-            ws.blit(backDC, kLedX, kLedY + kLedPitch * row, kLedWidth, kLedHeight, leds, kLedWidth * brightness, 0,
-                    RasterOp::Copy);
+            blitScaled(backDC, kLedX, kLedY + kLedPitch * row, kLedWidth, kLedHeight, leds, kLedWidth * brightness, 0,
+                       RasterOp::Copy);
     }
 
     if (out != outShown || copyAll) {
@@ -139,11 +157,10 @@ void DynamicsEditor::drawMeters(SurfaceHandle windowDC, std::uint32_t requests, 
             if (outFall < kMaxFall) ++outFall;
         }
         for (int x : {kMarkLeftX, kMarkRightX})
-            ws.blit(backDC, x, kMarkY, kMarkWidth, kMarkColumnHeight, background, x, kMarkY, RasterOp::Copy);
+            blitScaled(backDC, x, kMarkY, kMarkWidth, kMarkColumnHeight, background, x, kMarkY, RasterOp::Copy);
         const int y = kMarkY + kLedPitch * (outShown / kPositionsPerRow);
-        ws.blit(backDC, kMarkLeftX, y, kMarkWidth, kMarkHeight, graphicSurface(kGraphicOutLeft), 0, 0, RasterOp::Copy);
-        ws.blit(backDC, kMarkRightX, y, kMarkWidth, kMarkHeight, graphicSurface(kGraphicOutRight), 0, 0,
-                RasterOp::Copy);
+        blitScaled(backDC, kMarkLeftX, y, kMarkWidth, kMarkHeight, graphic(kGraphicOutLeft), 0, 0, RasterOp::Copy);
+        blitScaled(backDC, kMarkRightX, y, kMarkWidth, kMarkHeight, graphic(kGraphicOutRight), 0, 0, RasterOp::Copy);
     }
 
     if (!copyAll) copyToWindow(windowDC, kStripX, kStripY, kStripWidth, kStripHeight);

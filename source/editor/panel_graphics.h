@@ -1,15 +1,18 @@
-// The twelve graphics, loaded once per process while any editor is open and
-// shared by all of them; each slot is a bitmap selected into its own surface.
+// The graphics, one set per panel size, each loaded the first time an open
+// editor needs it and shared by every editor in the process until the last
+// one closes; each slot is a bitmap selected into its own surface.
 #pragma once
 
 #include "editor/window_system.h"
 
 namespace dvq {
 
-void loadGraphics(WindowHandle window);
+// Loads the set of one size unless it is loaded; any thread that draws.
+void loadGraphics(WindowHandle window, int scale);
+// Only when no editor is open any more.
 void freeGraphics();
-// The surface holding graphic slot i, the source of every blit from it.
-SurfaceHandle graphicSurface(int slot);
-bool graphicsLoaded();
+// The surface holding graphic slot i at a size, the source of every blit from it.
+SurfaceHandle graphicSurface(int scale, int slot);
+bool graphicsLoaded(int scale);
 
 }  // namespace dvq

@@ -27,6 +27,8 @@ enum WindowMessage : std::uint32_t {
     kMessageLeftButtonUp = 0x0202,
     kMessageRightButtonDown = 0x0204,
     kMessageRightButtonUp = 0x0205,
+    kMessageDpiChanged = 0x02E0,             // a top-level window moved to a screen of another density
+    kMessageDpiChangedAfterParent = 0x02E3,  // a child window's, once its parent has handled it
 };
 
 // A mouse message's position: signed 16-bit x in the low word, y in the high.
@@ -48,6 +50,13 @@ public:
     // A visible child of parent at (0, 0); null when it cannot be made.
     virtual WindowHandle createChildWindow(void* parent, int width, int height) = 0;
     virtual void destroyWindow(WindowHandle window) = 0;
+    // Gives the window a new size, its top left corner staying; on the
+    // thread that draws into it.
+    virtual void resizeWindow(WindowHandle window, int width, int height) = 0;
+    // How much larger than 96 dots an inch the desktop draws where a window
+    // (the host's, or ours once open) sits: 2 at 192 dpi; 1 where nothing
+    // says otherwise.
+    virtual double desktopScale(void*) { return 1.0; }
     // Links the window to the editor whose window procedure gets its messages.
     virtual void attachEditor(WindowHandle window, DynamicsEditor* editor) = 0;
     // Whether the window procedure runs on the thread that opened the window,

@@ -37,6 +37,15 @@ public:
     // performs the reset at its next block.
     virtual MeterReadings meterReadings() const = 0;
     virtual void requestMeterReset() = 0;
+
+    // The panel size the user chose for this plug-in, in per cent (100, 150,
+    // 200 or 300), or 0 to follow the host. Read and chosen on the editor's
+    // thread, which may be one of its own.
+    virtual int chosenPanelPercent() const { return 0; }
+    virtual void choosePanelPercent(int) {}
+    // Asks the host to make the window it gave the panel this size; on the
+    // host's thread. False where the host cannot be asked.
+    virtual bool requestPanelSize(int, int) { return false; }
 };
 
 }  // namespace dvq

@@ -129,6 +129,7 @@ std::size_t PluginInstance::saveState(std::uint8_t (&bytes)[kSavedStateBytes]) c
     for (int i = 0; i < kNumParameters; ++i) state.values[i] = value(i);
     state.program = engine->program;
     for (int p = 0; p < kNumPrograms; ++p) std::memcpy(state.names[p], engine->programs[p].name, kProgramNameCapacity);
+    state.panelPercent = panelPercent();
     encodeSavedState(state, bytes);
     return kSavedStateBytes;
 }
@@ -139,6 +140,7 @@ bool PluginInstance::loadState(const std::uint8_t* bytes, std::size_t size) {
     for (int i = 0; i < kNumParameters; ++i) setValue(i, state.values[i]);
     engine->program = state.program;
     for (int p = 0; p < kNumPrograms; ++p) engine->programs[p].rename(state.names[p]);
+    choosePanelPercent(state.panelPercent);
     return true;
 }
 

@@ -14,6 +14,7 @@
 // there is no audio thread and it is stored at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,6 +105,14 @@ public:
     // The program's values, each through setValue, and it becomes current.
     bool loadProgram(int program);
 
+    // ---- the panel's size the user chose: 0 (follow the host), 100, 150,
+    // 200 or 300; kept with the saved state. Any thread (the editor's may be
+    // one of its own); anything else is ignored.
+    int panelPercent() const { return chosenPanel.load(std::memory_order_relaxed); }
+    void choosePanelPercent(int percent) {
+        if (isPanelPercent(percent)) chosenPanel.store(percent, std::memory_order_relaxed);
+    }
+
     // ---- saved state
     std::size_t saveState(std::uint8_t (&bytes)[kSavedStateBytes]) const;
     // Loads a record of any version; false, with nothing changed, for
@@ -163,6 +172,7 @@ public:
     DynamicsEngine& dynamicsEngine();
 
 private:
+    std::atomic<std::int32_t> chosenPanel{0};
     struct Engine;
     void takePending();
     void apply(const TimedChange& change);

@@ -35,6 +35,7 @@ void encodeSavedState(const SavedState& state, std::uint8_t (&bytes)[kSavedState
         std::memcpy(at, name, kProgramNameCapacity);
         at += kProgramNameCapacity;
     }
+    putWord(at, static_cast<std::uint32_t>(state.panelPercent));
 }
 
 bool decodeSavedState(const std::uint8_t* bytes, std::size_t size, SavedState& state) {
@@ -56,6 +57,10 @@ bool decodeSavedState(const std::uint8_t* bytes, std::size_t size, SavedState& s
         std::memcpy(name, at, kProgramNameCapacity);
         at += kProgramNameCapacity;
         if (!std::memchr(name, '\0', kProgramNameCapacity)) return false;
+    }
+    if (version >= kPanelSizeSinceVersion) {
+        read.panelPercent = static_cast<std::int32_t>(takeWord(at));
+        if (!isPanelPercent(read.panelPercent)) return false;
     }
     state = read;
     return true;

@@ -25,7 +25,7 @@ TEST_F(EditorWindowTest, OpenWantsEverythingAndTicksEvery30ms) {
     EXPECT_EQ(editor()->pendingRedraws(), 0xFFFFFFFFu);
     EXPECT_TRUE(editor()->isOpen());
     EXPECT_EQ(dvq::DynamicsEditor::openEditorCount(), 1);
-    EXPECT_EQ(windows.bitmapLoads(), 12u);
+    EXPECT_EQ(windows.bitmapLoads(), std::size_t(dvq::kNumGraphics));
     tick();
     EXPECT_EQ(editor()->pendingRedraws(), 0u);
 }
@@ -56,7 +56,7 @@ TEST_F(EditorWindowTest, TwoEditorsShareTheGraphics) {
     dvq::Vst2Effect* second = createEffect();
     int otherParent = 0;
     ASSERT_TRUE(second->editorPanel()->open(&otherParent));
-    EXPECT_EQ(windows.bitmapLoads(), 12u) << "loaded once for the process";
+    EXPECT_EQ(windows.bitmapLoads(), std::size_t(dvq::kNumGraphics)) << "loaded once for the process";
     EXPECT_EQ(windows.classRegistrations(), 1);
     EXPECT_EQ(dvq::DynamicsEditor::openEditorCount(), 2);
 
@@ -77,7 +77,7 @@ TEST_F(EditorWindowTest, TwoEditorsShareTheGraphics) {
 
     ASSERT_TRUE(editor()->open(&parentWindow));
     EXPECT_EQ(windows.classRegistrations(), 2);
-    EXPECT_EQ(windows.bitmapLoads(), 24u) << "loaded anew";
+    EXPECT_EQ(windows.bitmapLoads(), 2 * std::size_t(dvq::kNumGraphics)) << "loaded anew";
     closeEffect(second);
 }
 

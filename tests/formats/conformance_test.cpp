@@ -219,7 +219,7 @@ std::string savedBy(Format format, const Values& values) {
     EXPECT_EQ(bytes.size(), kStateBytes);
     if (bytes.size() >= 16) {
         EXPECT_EQ(bytes.substr(0, 8), "GmkDVQst");
-        EXPECT_EQ(bytes.substr(8, 4), std::string("\1\0\0\0", 4)) << "version 1";
+        EXPECT_EQ(bytes.substr(8, 4), std::string("\2\0\0\0", 4)) << "version 2";
     }
     return bytes;
 }
@@ -258,13 +258,17 @@ void aDamagedRecordIsRefusedWithNothingChanged(Format format) {
         {"long", good + std::string(1, '\0')},
         {"empty but for the tag", good.substr(0, 8)},
         {"wrong tag", damaged([](std::string& b) { b[3] = 'x'; })},
-        {"version 2", damaged([](std::string& b) { putWord(b, 8, 2); })},
+        {"version 3", damaged([](std::string& b) { putWord(b, 8, 3); })},
+        {"version 1 of the later size", damaged([](std::string& b) { putWord(b, 8, 1); })},
+        {"panel size 125 %", damaged([](std::string& b) { putWord(b, vst3_test::kPanelAt, 125); })},
         {"version 0", damaged([](std::string& b) { putWord(b, 8, 0); })},
         {"value NaN", damaged([](std::string& b) { putValue(b, 0, std::numeric_limits<float>::quiet_NaN()); })},
         {"value above 1", damaged([](std::string& b) { putValue(b, 3, 1.5f); })},
         {"value below 0", damaged([](std::string& b) { putValue(b, 7, -0.25f); })},
         {"value infinite", damaged([](std::string& b) { putValue(b, 1, std::numeric_limits<float>::infinity()); })},
-        {"name unterminated", damaged([](std::string& b) { std::fill(b.end() - 24, b.end(), 'n'); })},
+        {"name unterminated", damaged([](std::string& b) {
+             std::fill(b.begin() + vst3_test::kPanelAt - 24, b.begin() + vst3_test::kPanelAt, 'n');
+         })},
     };
     for (const auto& [what, bytes] : records) {
         SCOPED_TRACE(what);
@@ -274,12 +278,17 @@ void aDamagedRecordIsRefusedWithNothingChanged(Format format) {
         EXPECT_FALSE(rendered.stateAccepted);
         expectSameAsVst2(rendered, unchanged);
     }
-    // And the good record itself loads.
-    Drive run;
-    run.state = good;
-    const Rendered rendered = render(format, input, start, run);
-    EXPECT_TRUE(rendered.stateAccepted);
-    expectSameAsVst2(rendered, renderVst2(input, saved, Drive{}).audio);
+    // And the good record itself loads, as does the first version's record
+    // of the same values, which has no panel size.
+    std::string firstVersion = good.substr(0, vst3_test::kFirstVersionBytes);
+    putWord(firstVersion, 8, 1);
+    for (const std::string& record : {good, firstVersion}) {
+        Drive run;
+        run.state = record;
+        const Rendered rendered = render(format, input, start, run);
+        EXPECT_TRUE(rendered.stateAccepted) << record.size() << " bytes";
+        expectSameAsVst2(rendered, renderVst2(input, saved, Drive{}).audio);
+    }
 }
 
 // CLAP: a value that arrives as a plug-in value from a saved state is taken

@@ -24,6 +24,7 @@ public:
         return this;
     }
     void destroyWindow(dvq::WindowHandle) override { window.reset(); }
+    void resizeWindow(dvq::WindowHandle, int w, int h) override { resizeScreen(*window, w, h); }
     void attachEditor(dvq::WindowHandle, dvq::DynamicsEditor*) override {}
     dvq::SurfaceHandle windowSurface(dvq::WindowHandle) override { return &window->surface; }
     void releaseWindowSurface(dvq::WindowHandle, dvq::SurfaceHandle) override {}

@@ -49,6 +49,11 @@ void HeadlessWindowSystem::destroyWindow(WindowHandle handle) {
                   windows.end());
 }
 
+void HeadlessWindowSystem::resizeWindow(WindowHandle handle, int width, int height) {
+    note("SetWindowPos");
+    if (Window* window = find(handle)) resizeScreen(*window, width, height);
+}
+
 void HeadlessWindowSystem::attachEditor(WindowHandle handle, DynamicsEditor* editor) {
     note("SetWindowLong");
     if (Window* window = find(handle)) window->editor = editor;

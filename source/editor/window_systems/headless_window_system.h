@@ -26,6 +26,9 @@ public:
     // false behaves as a backend with its own event thread.
     bool hostThreadMessages = true;
 
+    // What the desktop's density answers, as a factor of 96 dpi.
+    double desktopFactor = 1.0;
+
     HeadlessWindowSystem();
     ~HeadlessWindowSystem() override;
 
@@ -33,6 +36,8 @@ public:
     void unregisterWindowClass() override;
     WindowHandle createChildWindow(void* parent, int width, int height) override;
     void destroyWindow(WindowHandle window) override;
+    void resizeWindow(WindowHandle window, int width, int height) override;
+    double desktopScale(void*) override { return desktopFactor; }
     void attachEditor(WindowHandle window, DynamicsEditor* editor) override;
     bool messagesArriveOnHostThread() const override { return hostThreadMessages; }
     SurfaceHandle windowSurface(WindowHandle window) override;

@@ -28,7 +28,7 @@ InMemoryGraphics::WindowPixels::WindowPixels(WindowHandle window, int width, int
 
 bool InMemoryGraphics::decodeResource(int resourceId, Pixels& out) {
     std::size_t size = 0;
-    const std::uint8_t* data = embeddedGraphic(resourceId - kFirstGraphicResource, size);
+    const std::uint8_t* data = embeddedGraphic(resourceId, size);
     DecodedBitmap decoded;
     if (!data || !decodeBmp(data, size, decoded)) return false;
     out = {decoded.width, decoded.height, std::move(decoded.bgr)};
@@ -38,12 +38,14 @@ bool InMemoryGraphics::decodeResource(int resourceId, Pixels& out) {
 BitmapHandle InMemoryGraphics::loadBitmap(int resourceId) {
     auto bitmap = std::make_unique<Bitmap>();
     if (!decodeResource(resourceId, bitmap->pixels)) return nullptr;
+    std::lock_guard<std::mutex> lock(ownedMutex);
     ++loads;
     bitmaps.push_back(std::move(bitmap));
     return bitmaps.back().get();
 }
 
 SurfaceHandle InMemoryGraphics::createMemorySurface(SurfaceHandle) {
+    std::lock_guard<std::mutex> lock(ownedMutex);
     surfaces.push_back(std::make_unique<Surface>());
     return surfaces.back().get();
 }
@@ -51,21 +53,25 @@ SurfaceHandle InMemoryGraphics::createMemorySurface(SurfaceHandle) {
 BitmapHandle InMemoryGraphics::createBitmap(SurfaceHandle, int width, int height) {
     auto bitmap = std::make_unique<Bitmap>();
     bitmap->pixels = {width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+    std::lock_guard<std::mutex> lock(ownedMutex);
     bitmaps.push_back(std::move(bitmap));
     return bitmaps.back().get();
 }
 
 void InMemoryGraphics::selectBitmap(SurfaceHandle surface, BitmapHandle bitmap) {
+    std::lock_guard<std::mutex> lock(ownedMutex);
     auto found = findOwned(surfaces, surface);
     if (found != surfaces.end()) (*found)->selected = static_cast<Bitmap*>(bitmap);
 }
 
 void InMemoryGraphics::deleteSurface(SurfaceHandle surface) {
+    std::lock_guard<std::mutex> lock(ownedMutex);
     auto found = findOwned(surfaces, surface);
     if (found != surfaces.end()) surfaces.erase(found);
 }
 
 void InMemoryGraphics::deleteBitmap(BitmapHandle bitmap) {
+    std::lock_guard<std::mutex> lock(ownedMutex);
     auto found = findOwned(bitmaps, bitmap);
     if (found == bitmaps.end()) return;
     for (auto& surface : surfaces)
@@ -79,6 +85,10 @@ const InMemoryGraphics::Pixels* InMemoryGraphics::pixelsOf(SurfaceHandle handle)
 }
 
 void InMemoryGraphics::windowChanged(WindowHandle, int, int, int, int) {}
+
+void InMemoryGraphics::resizeScreen(WindowPixels& window, int width, int height) {
+    window.screen.pixels = {width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+}
 
 // Clipped to both bitmaps, as a rectangle copy between device contexts is.
 // Runs on the thread that draws; it touches only the two bitmaps.

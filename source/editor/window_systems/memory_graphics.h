@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "editor/window_system.h"
@@ -41,9 +42,18 @@ public:
     // The decoded picture of a graphics resource.
     static bool decodeResource(int resourceId, Pixels& out);
 
-    std::size_t liveSurfaces() const { return surfaces.size(); }
-    std::size_t liveBitmaps() const { return bitmaps.size(); }
-    std::size_t bitmapLoads() const { return loads; }
+    std::size_t liveSurfaces() const {
+        std::lock_guard<std::mutex> lock(ownedMutex);
+        return surfaces.size();
+    }
+    std::size_t liveBitmaps() const {
+        std::lock_guard<std::mutex> lock(ownedMutex);
+        return bitmaps.size();
+    }
+    std::size_t bitmapLoads() const {
+        std::lock_guard<std::mutex> lock(ownedMutex);
+        return loads;
+    }
 
 protected:
     struct Bitmap {
@@ -62,8 +72,13 @@ protected:
 
     // Called after a copy into a window's surface changed that rectangle.
     virtual void windowChanged(WindowHandle window, int x, int y, int width, int height);
+    // A window's pixels at its new size, black until drawn.
+    static void resizeScreen(WindowPixels& window, int width, int height);
 
 private:
+    // A window's thread may make its back buffer anew while the host's
+    // thread opens another editor.
+    mutable std::mutex ownedMutex;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<Bitmap>> bitmaps;
     std::size_t loads = 0;

@@ -52,6 +52,25 @@ public:
                                static_cast<HWND>(parent), nullptr, module(), nullptr);
     }
     void destroyWindow(WindowHandle window) override { DestroyWindow(static_cast<HWND>(window)); }
+    void resizeWindow(WindowHandle window, int width, int height) override {
+        SetWindowPos(static_cast<HWND>(window), nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+    // The window's own density where Windows has it per monitor (10 and
+    // later; looked up, so that older systems still load the module), else
+    // the screen's. A host that is not DPI-aware is told 96 by Windows.
+    double desktopScale(void* window) override {
+        using DpiForWindow = UINT(WINAPI*)(HWND);
+        static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+        UINT dpi = window && dpiForWindow ? dpiForWindow(static_cast<HWND>(window)) : 0;
+        if (dpi == 0) {
+            HDC screen = GetDC(nullptr);
+            dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+            ReleaseDC(nullptr, screen);
+        }
+        return dpi > 0 ? dpi / 96.0 : 1.0;
+    }
     // A pointer-wide slot, so the link also holds on 64-bit Windows.
     void attachEditor(WindowHandle window, DynamicsEditor* editor) override {
         SetWindowLongPtrA(static_cast<HWND>(window), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(editor));

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
 
     WindowHandle createChildWindow(void* parent, int width, int height) override;
     void destroyWindow(WindowHandle window) override;
+    void resizeWindow(WindowHandle window, int width, int height) override;
+    double desktopScale(void*) override;
     void attachEditor(WindowHandle window, DynamicsEditor* editor) override { asWindow(window)->editor = editor; }
     bool messagesArriveOnHostThread() const override { return hostDriven; }
     void driveWindowsFromHost(bool driven) override { hostDriven = driven; }
@@ -205,6 +208,46 @@ void X11WindowSystem::destroyWindow(WindowHandle handle) {
     std::lock_guard<std::mutex> lock(windowsMutex);
     windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; }),
                   windows.end());
+}
+
+void X11WindowSystem::resizeWindow(WindowHandle handle, int width, int height) {
+    Window* window = asWindow(handle);
+    resizeScreen(*window, width, height);
+    const std::uint32_t size[] = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    xcb_configure_window(window->connection, window->id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(window->connection);
+}
+
+// As the desktop's toolkits read it: GDK_SCALE where the user set it, else
+// the Xft.dpi resource the desktop publishes on the root window.
+double X11WindowSystem::desktopScale(void*) {
+    if (const char* gdk = std::getenv("GDK_SCALE")) {
+        const int factor = std::atoi(gdk);
+        if (factor >= 1) return factor;
+    }
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    double factor = 1.0;
+    if (!xcb_connection_has_error(connection)) {
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+        if (screens.data) {
+            const xcb_get_property_cookie_t cookie = xcb_get_property(
+                connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
+            if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+                const char* text = static_cast<const char*>(xcb_get_property_value(reply));
+                const std::string resources(text, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+                std::free(reply);
+                const std::size_t at = resources.find("Xft.dpi:");
+                if (at != std::string::npos && (at == 0 || resources[at - 1] == '\n')) {
+                    const double dpi = std::strtod(resources.c_str() + at + 8, nullptr);
+                    if (dpi > 0) factor = dpi / 96.0;
+                }
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return factor;
 }
 
 std::uintptr_t X11WindowSystem::setTimer(WindowHandle handle, std::uintptr_t id, unsigned milliseconds) {

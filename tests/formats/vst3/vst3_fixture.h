@@ -27,8 +27,10 @@ constexpr ParamID kMeterIds[] = {100, 101, 102};
 inline const Uid kProcessorCid = inlineUid(0x476D4476, 0x51505243, 0x4F4D5052, 0x45535331);
 inline const Uid kControllerCid = inlineUid(0x476D4476, 0x51435452, 0x4C434F4D, 0x50525331);
 
-// The state record's layout: tag, version, program, values, names.
-constexpr std::size_t kStateBytes = 288, kVersionAt = 8, kProgramAt = 12, kValuesAt = 16, kNamesAt = 48;
+// The state record's layout: tag, version, program, values, names, the
+// panel's size; the first version's record ends after the names.
+constexpr std::size_t kStateBytes = 292, kVersionAt = 8, kProgramAt = 12, kValuesAt = 16, kNamesAt = 48,
+                      kPanelAt = 288, kFirstVersionBytes = 288;
 
 // The module, loaded from its bundle folder once per test program.
 inline const Vst3Module& vst3Module() {
