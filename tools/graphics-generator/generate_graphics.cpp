@@ -1,16 +1,23 @@
-// dvq-graphics DIR: draws the editor's twelve bitmaps into DIR. The pictures
-// follow the panel layout the editor uses, and every run gives the same bytes.
+// dvq-graphics DIR: draws the editor's bitmaps into DIR at 100 %, and the
+// same pictures drawn at 150, 200 and 300 % into DIR/150, DIR/200 and
+// DIR/300. The pictures follow the panel layout the editor uses, at each size
+// by the same scaled() rule the editor blits with, and every run gives the
+// same bytes.
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "bmp_writer.h"
 #include "editor/control_layout.h"
+#include "editor/panel_scale.h"
 
 using namespace dvq;
 
@@ -34,6 +41,19 @@ void setColour(cairo_t* cr, Colour c, double alpha = 1.0) { cairo_set_source_rgb
 Colour mix(Colour a, Colour b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
+
+// One panel size. Whatever sits on the pixel grid (LEDs, recesses, bevels,
+// the brushing, the pixel fonts) is placed in device pixels by px(), the rule
+// the editor blits with; free-form art is drawn in the 100 % layout's units
+// under artSpace(), which at 100 % is the identity.
+struct Scaling {
+    int scale;
+    double factor;  // device pixels per layout unit
+    explicit Scaling(int scale) : scale(scale), factor(kScaleHalves[scale] / 2.0) {}
+    int px(int length) const { return scaled(length, scale); }
+    void artSpace(cairo_t* cr) const { cairo_scale(cr, factor, factor); }
+    double art(int devicePixels) const { return devicePixels / factor; }  // a device position in layout units
+};
 
 // A cairo drawing turned into an RGB image.
 class Canvas {
@@ -120,34 +140,47 @@ void copyRegion(RgbImage& to, int toX, int toY, const RgbImage& from, int fromX,
 
 // ---- The pieces every picture shares --------------------------------------
 
-// An unlit or lit gain-reduction LED, 6 x 15, with brightness 0..1.
-void drawLed(cairo_t* cr, double x, double y, double brightness) {
-    cairo_pattern_t* glow = cairo_pattern_create_linear(0, y, 0, y + kLedHeight);
+// An unlit or lit gain-reduction LED at (x, y) in device pixels, with
+// brightness 0..1.
+void drawLed(cairo_t* cr, const Scaling& sc, int x, int y, double brightness) {
+    const int width = sc.px(kLedWidth), height = sc.px(kLedHeight), inset = sc.px(1);
+    cairo_pattern_t* glow = cairo_pattern_create_linear(0, y, 0, y + height);
     const Colour dark{0.20, 0.07, 0.03};
     cairo_pattern_add_color_stop_rgb(glow, 0.0, mix(dark, kAmber, brightness).r, mix(dark, kAmber, brightness).g,
                                      mix(dark, kAmber, brightness).b);
     const Colour bottom = mix({0.16, 0.05, 0.03}, kRed, brightness);
     cairo_pattern_add_color_stop_rgb(glow, 1.0, bottom.r, bottom.g, bottom.b);
-    cairo_rectangle(cr, x, y, kLedWidth, kLedHeight);
+    cairo_rectangle(cr, x, y, width, height);
     cairo_set_source(cr, glow);
     cairo_fill(cr);
     cairo_pattern_destroy(glow);
     // A highlight across the lens.
-    cairo_rectangle(cr, x + 1, y + 1, kLedWidth - 2, 2);
+    cairo_rectangle(cr, x + inset, y + inset, width - 2 * inset, sc.px(2));
     cairo_set_source_rgba(cr, 1, 1, 1, 0.10 + 0.25 * brightness);
     cairo_fill(cr);
 }
 
-void drawClipLed(cairo_t* cr, double x, double y, double brightness) {
+void drawClipLed(cairo_t* cr, const Scaling& sc, int x, int y, double brightness) {
+    const int width = sc.px(kClipWidth), height = sc.px(kClipHeight), inset = sc.px(1);
     const Colour c = mix({0.22, 0.05, 0.04}, {1.0, 0.18, 0.10}, brightness);
-    cairo_rectangle(cr, x, y, kClipWidth, kClipHeight);
+    cairo_rectangle(cr, x, y, width, height);
     setColour(cr, c);
     cairo_fill(cr);
-    cairo_rectangle(cr, x + 1, y + 1, kClipWidth - 2, 1);
+    cairo_rectangle(cr, x + inset, y + inset, width - 2 * inset, sc.px(1));
     cairo_set_source_rgba(cr, 1, 1, 1, 0.12 + 0.3 * brightness);
     cairo_fill(cr);
 }
 
+// The dark recess an LED sits in: its rectangle in device pixels, grown by
+// one scaled pixel on every side.
+void drawRecess(cairo_t* cr, const Scaling& sc, int x, int y, int width, int height) {
+    const int border = sc.px(1);
+    cairo_rectangle(cr, x - border, y - border, width + 2 * border, height + 2 * border);
+    setColour(cr, kRecess);
+    cairo_fill(cr);
+}
+
+// In layout units.
 void drawScrew(cairo_t* cr, double cx, double cy) {
     cairo_pattern_t* metal = cairo_pattern_create_radial(cx - 1.5, cy - 1.5, 0.5, cx, cy, 4.5);
     cairo_pattern_add_color_stop_rgb(metal, 0, 0.85, 0.85, 0.84);
@@ -164,43 +197,60 @@ void drawScrew(cairo_t* cr, double cx, double cy) {
 }
 
 // The panel itself: brushed metal, a bevel and the screws.
-void drawPanel(cairo_t* cr) {
-    cairo_pattern_t* face = cairo_pattern_create_linear(0, 0, 0, kPanelHeight);
+void drawPanel(cairo_t* cr, const Scaling& sc) {
+    const int width = sc.px(kPanelWidth), height = sc.px(kPanelHeight);
+    cairo_pattern_t* face = cairo_pattern_create_linear(0, 0, 0, height);
     cairo_pattern_add_color_stop_rgb(face, 0, kPanelTop.r, kPanelTop.g, kPanelTop.b);
     cairo_pattern_add_color_stop_rgb(face, 1, kPanelBottom.r, kPanelBottom.g, kPanelBottom.b);
-    cairo_rectangle(cr, 0, 0, kPanelWidth, kPanelHeight);
+    cairo_rectangle(cr, 0, 0, width, height);
     cairo_set_source(cr, face);
     cairo_fill(cr);
     cairo_pattern_destroy(face);
-    // Fine horizontal brushing, from a fixed sequence.
+    // Fine horizontal brushing, one line a device row, from a fixed sequence.
     std::uint32_t seed = 12345;
-    for (int y = 0; y < kPanelHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         seed = seed * 1664525u + 1013904223u;
         const double shade = (double(seed >> 24) / 255.0 - 0.5) * 0.05;
-        cairo_rectangle(cr, 0, y, kPanelWidth, 1);
+        cairo_rectangle(cr, 0, y, width, 1);
         cairo_set_source_rgba(cr, shade > 0 ? 1 : 0, shade > 0 ? 1 : 0, shade > 0 ? 1 : 0, std::fabs(shade));
         cairo_fill(cr);
     }
-    cairo_set_line_width(cr, 1.0);
+    // The bevel: lines one scaled pixel wide along the edges.
+    const double edge = sc.px(1) / 2.0;
+    cairo_set_line_width(cr, sc.px(1));
     cairo_set_source_rgba(cr, 1, 1, 1, 0.16);
-    cairo_move_to(cr, 0.5, kPanelHeight);
-    cairo_line_to(cr, 0.5, 0.5);
-    cairo_line_to(cr, kPanelWidth, 0.5);
+    cairo_move_to(cr, edge, height);
+    cairo_line_to(cr, edge, edge);
+    cairo_line_to(cr, width, edge);
     cairo_stroke(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
-    cairo_move_to(cr, kPanelWidth - 0.5, 0);
-    cairo_line_to(cr, kPanelWidth - 0.5, kPanelHeight - 0.5);
-    cairo_line_to(cr, 0, kPanelHeight - 0.5);
+    cairo_move_to(cr, width - edge, 0);
+    cairo_line_to(cr, width - edge, height - edge);
+    cairo_line_to(cr, 0, height - edge);
     cairo_stroke(cr);
+    cairo_save(cr);
+    sc.artSpace(cr);
     for (double x : {8.0, kPanelWidth - 8.0})
         for (double y : {8.0, kPanelHeight - 8.0}) drawScrew(cr, x, y);
+    cairo_restore(cr);
 }
 
 // The pointer angle of knob frame f (1..80), clockwise from straight up.
 double knobAngle(int frame) { return (frame - 1) * 4.5 * kPi / 180.0; }
 
-void drawKnobScale(cairo_t* cr, const KnobLayout& knob) {
-    const double cx = knob.x + knob.size / 2.0, cy = knob.y + knob.size / 2.0;
+// The centre of a knob's disc as the editor places its picture, in layout units.
+struct Point {
+    double x, y;
+};
+Point knobCentre(const KnobLayout& knob, const Scaling& sc) {
+    const int size = sc.px(knob.size);
+    return {sc.art(sc.px(knob.x)) + sc.art(size) / 2.0, sc.art(sc.px(knob.y)) + sc.art(size) / 2.0};
+}
+
+// In layout units.
+void drawKnobScale(cairo_t* cr, const Scaling& sc, const KnobLayout& knob) {
+    const Point centre = knobCentre(knob, sc);
+    const double cx = centre.x, cy = centre.y;
     const double a0 = knobAngle(knob.offset + 1), a1 = knobAngle((knob.scale + knob.offset) % kKnobFrames + 1);
     // An arc over the range (cairo measures from the x axis, clockwise on screen).
     cairo_new_path(cr);
@@ -221,42 +271,52 @@ void drawKnobScale(cairo_t* cr, const KnobLayout& knob) {
     }
     engraved(cr, "0", cx + 33 * std::sin(a0) - 3, cy - 33 * std::cos(a0) + 5, 7.0);
     engraved(cr, "100", cx + 33 * std::sin(a1) + 6, cy - 33 * std::cos(a1) + 5, 7.0);
-    engraved(cr, "50", cx, knob.y - 8.5, 7.0);
+    engraved(cr, "50", cx, sc.art(sc.px(knob.y)) - 8.5, 7.0);
 }
 
-void drawLedColumn(cairo_t* cr) {
-    cairo_rectangle(cr, kLedX - 1, kLedY - 1, kLedWidth + 2, kColumnHeight + 2);
-    setColour(cr, kRecess);
-    cairo_fill(cr);
-    for (int row = 0; row < kLedRows; ++row) drawLed(cr, kLedX, kLedY + row * kLedPitch, 0.0);
+void drawLedColumn(cairo_t* cr, const Scaling& sc) {
+    drawRecess(cr, sc, sc.px(kLedX), sc.px(kLedY), sc.px(kLedWidth), sc.px(kColumnHeight));
+    for (int row = 0; row < kLedRows; ++row) drawLed(cr, sc, sc.px(kLedX), sc.px(kLedY + row * kLedPitch), 0.0);
+    cairo_save(cr);
+    sc.artSpace(cr);
     const char* marks[kLedRows] = {"1", "2", "3", "5", "7", "10", "12", "24", "40"};
     for (int row = 0; row < kLedRows; ++row)
-        engraved(cr, marks[row], kMarkRightX + 6, kLedY + row * kLedPitch + 10.5, 7.0, kInk, true, 0.0);
+        engraved(cr, marks[row], kMarkRightX + 6, sc.art(sc.px(kLedY + row * kLedPitch)) + 10.5, 7.0, kInk, true, 0.0);
     engraved(cr, "dB", kLedX + 3, kLedY - 5, 7.0);
     engraved(cr, "GR", kLedX + 3, kLedY + kColumnHeight + 10, 7.0, kInkDim);
+    cairo_restore(cr);
 }
 
-void drawLogo(cairo_t* cr) {
-    const double cx = (kSplashLeft + kSplashRight) / 2.0;
-    cairo_rectangle(cr, kSplashLeft + 4.5, kSplashTop + 8.5, kSplashRight - kSplashLeft - 9, 44);
+void drawLogo(cairo_t* cr, const Scaling& sc) {
+    // A darker box with a line one scaled pixel wide on its edge.
+    const int left = sc.px(kSplashLeft + 4), right = sc.px(kSplashRight - 4);
+    const int top = sc.px(kSplashTop + 8), bottom = sc.px(kSplashTop + 53);
+    const double edge = sc.px(1) / 2.0;
+    cairo_rectangle(cr, left + edge, top + edge, right - left - 2 * edge, bottom - top - 2 * edge);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
     cairo_fill_preserve(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
-    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_width(cr, sc.px(1));
     cairo_stroke(cr);
+    cairo_save(cr);
+    sc.artSpace(cr);
+    const double cx = sc.art(left + right) / 2.0;
     engraved(cr, "Gmk-5804", cx, kSplashTop + 22, 8.5, kInkDim);
     engraved(cr, "DVQ", cx, kSplashTop + 43, 20.0, kAmber);
+    cairo_restore(cr);
 }
 
-// ---- The twelve pictures ---------------------------------------------------
+// ---- The pictures ------------------------------------------------------------
 
-RgbImage background() {
-    Canvas canvas(kPanelWidth, kPanelHeight);
+RgbImage background(const Scaling& sc) {
+    Canvas canvas(sc.px(kPanelWidth), sc.px(kPanelHeight));
     cairo_t* cr = canvas.context();
-    drawPanel(cr);
-    for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k) drawKnobScale(cr, *k);
-    engraved(cr, "Reduction", KnobLayouts[0].x + 24, KnobLayouts[0].y + 73, 9.0);
-    engraved(cr, "Gain", KnobLayouts[1].x + 24, KnobLayouts[1].y + 73, 9.0);
+    drawPanel(cr, sc);
+    cairo_save(cr);
+    sc.artSpace(cr);
+    for (const KnobLayout* k = KnobLayouts; k->x != -1; ++k) drawKnobScale(cr, sc, *k);
+    engraved(cr, "Reduction", knobCentre(KnobLayouts[0], sc).x, KnobLayouts[0].y + 73, 9.0);
+    engraved(cr, "Gain", knobCentre(KnobLayouts[1], sc).x, KnobLayouts[1].y + 73, 9.0);
     const SwitchLayout& mode = SwitchLayouts[0];
     engraved(cr, "Comp", mode.x + mode.width / 2.0, mode.y - 3, 8.0);
     engraved(cr, "Limit", mode.x + mode.width / 2.0, mode.y + mode.height + 9, 8.0);
@@ -266,32 +326,40 @@ RgbImage background() {
     engraved(cr, "Noise gate", gate.x + gate.width / 2.0, gate.y + gate.height + 10, 7.5);
     const SwitchLayout& link = SwitchLayouts[3];
     engraved(cr, "Stereo link", link.x + link.width / 2.0, link.y + link.height + 10, 7.5);
-    cairo_rectangle(cr, kClipX - 1, kClipY - 1, kClipWidth + 2, kClipHeight + 2);
-    setColour(cr, kRecess);
-    cairo_fill(cr);
-    drawClipLed(cr, kClipX, kClipY, 0.0);
+    cairo_restore(cr);
+    drawRecess(cr, sc, sc.px(kClipX), sc.px(kClipY), sc.px(kClipWidth), sc.px(kClipHeight));
+    drawClipLed(cr, sc, sc.px(kClipX), sc.px(kClipY), 0.0);
+    cairo_save(cr);
+    sc.artSpace(cr);
     engraved(cr, "clip", kClipX + kClipWidth / 2.0, kClipY + 15, 7.5);
-    drawLedColumn(cr);
-    drawLogo(cr);
+    cairo_restore(cr);
+    drawLedColumn(cr, sc);
+    drawLogo(cr, sc);
     return canvas.image();
 }
 
+// Draws a switch in one of its states, in layout units, on a frame of the
+// given size in layout units.
+using SwitchArt = std::function<void(cairo_t*, int frame, double width, double height)>;
+
 // Renders one frame per state over the background's pixels, side by side.
-RgbImage switchStrip(const RgbImage& panel, const SwitchLayout& s, const std::function<void(cairo_t*, int)>& draw) {
-    RgbImage strip(s.width * 2, s.height);
+RgbImage switchStrip(const RgbImage& panel, const Scaling& sc, const SwitchLayout& s, const SwitchArt& draw) {
+    const int width = sc.px(s.width), height = sc.px(s.height);
+    RgbImage strip(width * 2, height);
     for (int frame = 0; frame < 2; ++frame) {
-        Canvas canvas(s.width, s.height);
+        Canvas canvas(width, height);
         cairo_t* cr = canvas.context();
-        paintImage(cr, panel, s.x, s.y, s.width, s.height);  // the panel under it: seamless
-        draw(cr, frame);
-        copyRegion(strip, frame * s.width, 0, canvas.image(), 0, 0, s.width, s.height);
+        paintImage(cr, panel, sc.px(s.x), sc.px(s.y), width, height);  // the panel under it: seamless
+        sc.artSpace(cr);
+        draw(cr, frame, sc.art(width), sc.art(height));
+        copyRegion(strip, frame * width, 0, canvas.image(), 0, 0, width, height);
     }
     return strip;
 }
 
 // A chrome toggle lever on a hex nut; down when frame is 1.
-void drawLever(cairo_t* cr, const SwitchLayout& s, int frame) {
-    const double cx = s.width / 2.0, cy = s.height / 2.0;
+void drawLever(cairo_t* cr, int frame, double width, double height) {
+    const double cx = width / 2.0, cy = height / 2.0;
     cairo_save(cr);
     // Mounting plate.
     cairo_rectangle(cr, cx - 13.5, cy - 21.5, 27, 43);
@@ -338,8 +406,8 @@ void drawLever(cairo_t* cr, const SwitchLayout& s, int frame) {
 }
 
 // A square push button with an LED in its top edge; lit when frame is 1.
-void drawButton(cairo_t* cr, const SwitchLayout& s, int frame) {
-    const double x = 6.5, y = 4.5, w = s.width - 13, h = s.height - 9;
+void drawButton(cairo_t* cr, int frame, double width, double height) {
+    const double x = 6.5, y = 4.5, w = width - 13, h = height - 9;
     cairo_rectangle(cr, x - 2, y - 2, w + 4, h + 4);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
     cairo_fill(cr);
@@ -353,7 +421,7 @@ void drawButton(cairo_t* cr, const SwitchLayout& s, int frame) {
     cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    const double lx = s.width / 2.0, ly = y + 8;
+    const double lx = width / 2.0, ly = y + 8;
     if (frame == 1) {
         cairo_pattern_t* glow = cairo_pattern_create_radial(lx, ly, 0, lx, ly, 8);
         cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.55, 0.1, 0.55);
@@ -383,9 +451,9 @@ void drawButton(cairo_t* cr, const SwitchLayout& s, int frame) {
 
 // Frame 0 the mask (black inside the disc, white outside), frames 1..80 the
 // knob turned in steps of 4.5 degrees, black outside the disc.
-RgbImage knobStrip() {
-    const int size = 48;
-    const double centre = size / 2.0, radius = 23.0;
+RgbImage knobStrip(const Scaling& sc) {
+    const int size = sc.px(Graphics[kGraphicKnob].height);
+    const double centre = size / 2.0, radius = 23.0 * sc.factor;  // in device pixels
     auto insideDisc = [&](int x, int y) {
         const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
         return dx * dx + dy * dy <= radius * radius;
@@ -393,37 +461,39 @@ RgbImage knobStrip() {
     RgbImage strip(size * (kKnobFrames + 1), size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) std::memset(strip.at(x, y), insideDisc(x, y) ? 0x00 : 0xFF, 3);
+    const double c = sc.art(size) / 2.0, r = 23.0;  // in layout units
     for (int frame = 1; frame <= kKnobFrames; ++frame) {
         Canvas canvas(size, size);
         cairo_t* cr = canvas.context();
+        sc.artSpace(cr);
         // Skirt with knurling, then the cap; the light stays put as it turns.
-        cairo_arc(cr, centre, centre, radius - 0.3, 0, 2 * kPi);
+        cairo_arc(cr, c, c, r - 0.3, 0, 2 * kPi);
         cairo_set_source_rgb(cr, 0.07, 0.07, 0.08);
         cairo_fill(cr);
         const double a = knobAngle(frame);
         for (int i = 0; i < 36; ++i) {
             const double g = a + i * 2 * kPi / 36;
-            cairo_move_to(cr, centre + 19.5 * std::sin(g), centre - 19.5 * std::cos(g));
-            cairo_line_to(cr, centre + 22.3 * std::sin(g), centre - 22.3 * std::cos(g));
+            cairo_move_to(cr, c + 19.5 * std::sin(g), c - 19.5 * std::cos(g));
+            cairo_line_to(cr, c + 22.3 * std::sin(g), c - 22.3 * std::cos(g));
         }
         cairo_set_source_rgba(cr, 1, 1, 1, 0.16);
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
-        cairo_pattern_t* cap = cairo_pattern_create_radial(centre - 5, centre - 7, 1, centre, centre, 18);
+        cairo_pattern_t* cap = cairo_pattern_create_radial(c - 5, c - 7, 1, c, c, 18);
         cairo_pattern_add_color_stop_rgb(cap, 0, 0.58, 0.59, 0.62);
         cairo_pattern_add_color_stop_rgb(cap, 1, 0.16, 0.16, 0.18);
-        cairo_arc(cr, centre, centre, 17.5, 0, 2 * kPi);
+        cairo_arc(cr, c, c, 17.5, 0, 2 * kPi);
         cairo_set_source(cr, cap);
         cairo_fill(cr);
         cairo_pattern_destroy(cap);
-        cairo_arc(cr, centre, centre, 17.5, 0, 2 * kPi);
+        cairo_arc(cr, c, c, 17.5, 0, 2 * kPi);
         cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
         // The pointer from near the centre to the rim.
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_move_to(cr, centre + 6 * std::sin(a), centre - 6 * std::cos(a));
-        cairo_line_to(cr, centre + 21 * std::sin(a), centre - 21 * std::cos(a));
+        cairo_move_to(cr, c + 6 * std::sin(a), c - 6 * std::cos(a));
+        cairo_line_to(cr, c + 21 * std::sin(a), c - 21 * std::cos(a));
         cairo_set_source_rgb(cr, 0.98, 0.96, 0.90);
         cairo_set_line_width(cr, 2.6);
         cairo_stroke(cr);
@@ -440,63 +510,72 @@ RgbImage knobStrip() {
     return strip;
 }
 
-RgbImage ledStrip(const RgbImage& panel) {
-    RgbImage strip(kLedWidth * kLedFrames, kLedHeight);
+RgbImage ledStrip(const RgbImage& panel, const Scaling& sc) {
+    const int width = sc.px(kLedWidth), height = sc.px(kLedHeight);
+    RgbImage strip(width * kLedFrames, height);
     for (int frame = 0; frame < kLedFrames; ++frame) {
-        Canvas canvas(kLedWidth, kLedHeight);
-        drawLed(canvas.context(), 0, 0, frame / double(kLedFrames - 1));
-        copyRegion(strip, frame * kLedWidth, 0, canvas.image(), 0, 0, kLedWidth, kLedHeight);
+        Canvas canvas(width, height);
+        drawLed(canvas.context(), sc, 0, 0, frame / double(kLedFrames - 1));
+        copyRegion(strip, frame * width, 0, canvas.image(), 0, 0, width, height);
     }
-    copyRegion(strip, 0, 0, panel, kLedX, kLedY, kLedWidth, kLedHeight);  // unlit: exactly the panel's
+    copyRegion(strip, 0, 0, panel, sc.px(kLedX), sc.px(kLedY), width, height);  // unlit: exactly the panel's
     return strip;
 }
 
-RgbImage clipStrip(const RgbImage& panel) {
-    RgbImage strip(kClipWidth, kClipHeight * kClipFrames);
+RgbImage clipStrip(const RgbImage& panel, const Scaling& sc) {
+    const int width = sc.px(kClipWidth), height = sc.px(kClipHeight);
+    RgbImage strip(width, height * kClipFrames);
     for (int frame = 0; frame < kClipFrames; ++frame) {
-        Canvas canvas(kClipWidth, kClipHeight);
-        drawClipLed(canvas.context(), 0, 0, frame / double(kClipFrames - 1));
-        copyRegion(strip, 0, frame * kClipHeight, canvas.image(), 0, 0, kClipWidth, kClipHeight);
+        Canvas canvas(width, height);
+        drawClipLed(canvas.context(), sc, 0, 0, frame / double(kClipFrames - 1));
+        copyRegion(strip, 0, frame * height, canvas.image(), 0, 0, width, height);
     }
-    copyRegion(strip, 0, 0, panel, kClipX, kClipY, kClipWidth, kClipHeight);
+    copyRegion(strip, 0, 0, panel, sc.px(kClipX), sc.px(kClipY), width, height);
     return strip;
+}
+
+// Paints pixel (x, y) of a 100 % pixel drawing whose top left corner is at
+// device column originX: the block between the scaled edges of its column
+// and row, so that every size stays whole pixels.
+void paintCell(RgbImage& image, const Scaling& sc, int originX, int x, int y, const std::uint8_t (&rgb)[3]) {
+    for (int dy = sc.px(y); dy < sc.px(y + 1); ++dy)
+        for (int dx = sc.px(x); dx < sc.px(x + 1); ++dx) std::memcpy(image.at(originX + dx, dy), rgb, 3);
 }
 
 // A small bright wedge pointing at the column from one side.
-RgbImage outputMark(const RgbImage& panel, int x, bool pointsRight) {
-    RgbImage mark(kMarkWidth, kMarkHeight);
-    copyRegion(mark, 0, 0, panel, x, kMarkY, kMarkWidth, kMarkHeight);
+RgbImage outputMark(const RgbImage& panel, const Scaling& sc, int x, bool pointsRight) {
+    static constexpr std::uint8_t kLit[3] = {0xB8, 0xF0, 0x70};
+    RgbImage mark(sc.px(kMarkWidth), sc.px(kMarkHeight));
+    copyRegion(mark, 0, 0, panel, sc.px(x), sc.px(kMarkY), mark.width, mark.height);
     for (int y = 1; y < kMarkHeight - 1; ++y) {
         const int reach = y < kMarkHeight / 2 ? y : kMarkHeight - 1 - y;  // widest in the middle
         for (int i = 0; i < kMarkWidth; ++i) {
             const int column = pointsRight ? i : kMarkWidth - 1 - i;
-            if (column <= reach / 2) {
-                std::uint8_t* p = mark.at(pointsRight ? i : kMarkWidth - 1 - i, y);
-                p[0] = 0xB8;
-                p[1] = 0xF0;
-                p[2] = 0x70;
-            }
+            if (column <= reach / 2) paintCell(mark, sc, 0, pointsRight ? i : kMarkWidth - 1 - i, y, kLit);
         }
     }
     return mark;
 }
 
-RgbImage splash(const RgbImage& panel) {
-    Canvas canvas(kPanelWidth, kPanelHeight);
+RgbImage splash(const RgbImage& panel, const Scaling& sc) {
+    const int width = sc.px(kPanelWidth), height = sc.px(kPanelHeight);
+    Canvas canvas(width, height);
     cairo_t* cr = canvas.context();
     RgbImage dark = panel;
     for (std::uint8_t& v : dark.pixels) v = static_cast<std::uint8_t>(v * 0.22);
-    paintImage(cr, dark, 0, 0, kPanelWidth, kPanelHeight);
+    paintImage(cr, dark, 0, 0, width, height);
+    // A rule one scaled pixel high between the name and the credits.
+    cairo_move_to(cr, sc.px(40), sc.px(144) + sc.px(1) / 2.0);
+    cairo_line_to(cr, sc.px(kPanelWidth - 40), sc.px(144) + sc.px(1) / 2.0);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
+    cairo_set_line_width(cr, sc.px(1));
+    cairo_stroke(cr);
+    sc.artSpace(cr);
     const double cx = kPanelWidth / 2.0;
     setColour(cr, kAmber);
     text(cr, "Gmk-5804-DVQ", cx, 108, 19.0);
     setColour(cr, kInk);
     text(cr, "Stereo compressor / limiter", cx, 128, 9.0, false);
-    cairo_move_to(cr, 40, 144.5);
-    cairo_line_to(cr, kPanelWidth - 40, 144.5);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
     setColour(cr, kInk);
     text(cr, "Orv v1.0", cx, 166, 11.0);
     setColour(cr, kInkDim);
@@ -506,7 +585,7 @@ RgbImage splash(const RgbImage& panel) {
 }
 
 // 5 x 7 glyphs: 0-9 . d b % : - and a blank, one bit per pixel, top row first.
-RgbImage numberStrip() {
+RgbImage numberStrip(const Scaling& sc) {
     static const char* const glyphs[17][7] = {
         {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."},
         {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},
@@ -526,17 +605,87 @@ RgbImage numberStrip() {
         {".....", ".....", ".....", "#####", ".....", ".....", "....."},
         {".....", ".....", ".....", ".....", ".....", ".....", "....."},
     };
-    RgbImage strip(85, 7);
-    for (int g = 0; g < 17; ++g)
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 5; ++x) {
-                std::uint8_t* p = strip.at(g * 5 + x, y);
-                const bool on = glyphs[g][y][x] == '#';
-                p[0] = on ? 0xDE : 0x18;
-                p[1] = on ? 0xD8 : 0x18;
-                p[2] = on ? 0xC9 : 0x1A;
-            }
+    static constexpr std::uint8_t kOn[3] = {0xDE, 0xD8, 0xC9}, kOff[3] = {0x18, 0x18, 0x1A};
+    const GraphicInfo& info = Graphics[kGraphicNumbers];
+    const int glyphWidth = info.width / info.framesAcross, glyphHeight = info.height;
+    const int width = sc.px(glyphWidth);
+    RgbImage strip(width * info.framesAcross, sc.px(glyphHeight));
+    for (int g = 0; g < info.framesAcross; ++g)
+        for (int y = 0; y < glyphHeight; ++y)
+            for (int x = 0; x < glyphWidth; ++x)
+                paintCell(strip, sc, g * width, x, y, glyphs[g][y][x] == '#' ? kOn : kOff);
     return strip;
+}
+
+// The panel-size menu: frame 0 shows every row plain, frame 1 every row as
+// chosen. The editor draws frame 0 whole and the chosen row's rectangle from
+// frame 1 over it, so both frames share everything outside the rows' marks.
+RgbImage scaleMenu(const Scaling& sc) {
+    static const char* const rows[kMenuRows] = {"Follow host", "100 %", "150 %", "200 %", "300 %"};
+    const int width = sc.px(kMenuWidth), height = sc.px(kMenuHeight), line = sc.px(1);
+    RgbImage strip(width * 2, height);
+    for (int frame = 0; frame < 2; ++frame) {
+        const bool chosen = frame == 1;
+        Canvas canvas(width, height);
+        cairo_t* cr = canvas.context();
+        cairo_rectangle(cr, 0, 0, width, height);
+        setColour(cr, kRecess);
+        cairo_fill(cr);
+        // The edge, one scaled pixel wide.
+        cairo_rectangle(cr, line / 2.0, line / 2.0, width - line, height - line);
+        setColour(cr, mix(kPanelTop, kInkDim, 0.35));
+        cairo_set_line_width(cr, line);
+        cairo_stroke(cr);
+        // Following the host apart from the fixed sizes.
+        cairo_rectangle(cr, 2 * line, sc.px(kMenuRowHeight), width - 4 * line, line);
+        setColour(cr, mix(kRecess, kInkDim, 0.25));
+        cairo_fill(cr);
+        for (int row = 0; row < kMenuRows; ++row) {
+            const int top = sc.px(row * kMenuRowHeight), rowHeight = sc.px(kMenuRowHeight);
+            if (chosen) {  // a lit bar
+                const int barTop = top + 2 * line, barHeight = rowHeight - 4 * line;
+                cairo_pattern_t* bar = cairo_pattern_create_linear(0, barTop, 0, barTop + barHeight);
+                const Colour upper = mix(kPanelTop, kAmber, 0.14), lower = mix(kPanelBottom, kAmber, 0.06);
+                cairo_pattern_add_color_stop_rgb(bar, 0, upper.r, upper.g, upper.b);
+                cairo_pattern_add_color_stop_rgb(bar, 1, lower.r, lower.g, lower.b);
+                cairo_rectangle(cr, 2 * line, barTop, width - 4 * line, barHeight);
+                cairo_set_source(cr, bar);
+                cairo_fill(cr);
+                cairo_pattern_destroy(bar);
+            }
+            // A small square lamp before the name, lit when chosen.
+            cairo_rectangle(cr, sc.px(5), top + sc.px(5), sc.px(4), sc.px(4));
+            setColour(cr, chosen ? kAmber : Colour{0.20, 0.07, 0.03});
+            cairo_fill(cr);
+            cairo_save(cr);
+            sc.artSpace(cr);
+            engraved(cr, rows[row], 13, sc.art(top) + 10, 7.5, chosen ? kAmber : kInk, true, 0.0);
+            cairo_restore(cr);
+        }
+        copyRegion(strip, frame * width, 0, canvas.image(), 0, 0, width, height);
+    }
+    return strip;
+}
+
+// Every picture at one size, in graphics slot order.
+std::vector<RgbImage> drawSet(const Scaling& sc) {
+    const RgbImage panel = background(sc);
+    std::vector<RgbImage> images;
+    images.reserve(kNumGraphics);
+    images.push_back(panel);
+    images.push_back(numberStrip(sc));
+    images.push_back(knobStrip(sc));
+    images.push_back(switchStrip(panel, sc, SwitchLayouts[0], drawLever));
+    images.push_back(switchStrip(panel, sc, SwitchLayouts[1], drawLever));
+    images.push_back(switchStrip(panel, sc, SwitchLayouts[2], drawButton));
+    images.push_back(switchStrip(panel, sc, SwitchLayouts[3], drawButton));
+    images.push_back(clipStrip(panel, sc));
+    images.push_back(ledStrip(panel, sc));
+    images.push_back(splash(panel, sc));
+    images.push_back(outputMark(panel, sc, kMarkLeftX, true));
+    images.push_back(outputMark(panel, sc, kMarkRightX, false));
+    images.push_back(scaleMenu(sc));
+    return images;
 }
 
 }  // namespace
@@ -550,32 +699,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dvq-graphics DIR\n");
         return 2;
     }
-    const std::string dir = argv[1];
-    const RgbImage panel = background();
-    const RgbImage images[kNumGraphics] = {
-        panel,
-        numberStrip(),
-        knobStrip(),
-        switchStrip(panel, SwitchLayouts[0], [](cairo_t* cr, int f) { drawLever(cr, SwitchLayouts[0], f); }),
-        switchStrip(panel, SwitchLayouts[1], [](cairo_t* cr, int f) { drawLever(cr, SwitchLayouts[1], f); }),
-        switchStrip(panel, SwitchLayouts[2], [](cairo_t* cr, int f) { drawButton(cr, SwitchLayouts[2], f); }),
-        switchStrip(panel, SwitchLayouts[3], [](cairo_t* cr, int f) { drawButton(cr, SwitchLayouts[3], f); }),
-        clipStrip(panel),
-        ledStrip(panel),
-        splash(panel),
-        outputMark(panel, kMarkLeftX, true),
-        outputMark(panel, kMarkRightX, false),
-    };
-    for (int i = 0; i < kNumGraphics; ++i) {
-        if (images[i].width != Graphics[i].width || images[i].height != Graphics[i].height) {
-            std::fprintf(stderr, "dvq-graphics: %s came out %dx%d\n", Graphics[i].fileName, images[i].width,
-                         images[i].height);
+    for (int scale = kScale100; scale < kPanelScaleCount; ++scale) {
+        // 100 % in DIR itself, each other size in a folder named by its percentage.
+        std::string dir = argv[1];
+        if (scale != kScale100) dir += "/" + std::to_string(kScalePercent[scale]);
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (error) {
+            std::fprintf(stderr, "dvq-graphics: cannot create %s: %s\n", dir.c_str(), error.message().c_str());
             return 1;
         }
-        const std::string path = dir + "/" + Graphics[i].fileName;
-        if (!writeBmp(path, images[i])) {
-            std::fprintf(stderr, "dvq-graphics: cannot write %s\n", path.c_str());
-            return 1;
+        const std::vector<RgbImage> images = drawSet(Scaling(scale));
+        for (int i = 0; i < kNumGraphics; ++i) {
+            if (images[i].width != graphicWidth(i, scale) || images[i].height != graphicHeight(i, scale)) {
+                std::fprintf(stderr, "dvq-graphics: %s at %d %% came out %dx%d\n", Graphics[i].fileName,
+                             kScalePercent[scale], images[i].width, images[i].height);
+                return 1;
+            }
+            const std::string path = dir + "/" + Graphics[i].fileName;
+            if (!writeBmp(path, images[i])) {
+                std::fprintf(stderr, "dvq-graphics: cannot write %s\n", path.c_str());
+                return 1;
+            }
         }
     }
     return 0;
