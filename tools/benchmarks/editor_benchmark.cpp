@@ -1,5 +1,6 @@
-// Cost of one editor frame on the in-memory window system: an idle frame
-// (only the meters move) and a full redraw.
+// Cost of the editor on the in-memory window system, at each panel size: an
+// idle frame (only the meters move), a full redraw, and an open (the size's
+// graphics decoded from the module, the window, the first frame) with its close.
 #include <benchmark/benchmark.h>
 
 #include "engine/dynamics_engine.h"
@@ -31,16 +32,22 @@ public:
     std::uintptr_t setTimer(dvq::WindowHandle, std::uintptr_t id, unsigned) override { return id; }
     void killTimer(dvq::WindowHandle, std::uintptr_t) override {}
     void showArrowCursor() override {}
+    double desktopScale(void*) override { return factor; }
+    double factor = 1.0;
     void captureMouse(dvq::WindowHandle) override {}
     void releaseMouse() override {}
     std::unique_ptr<WindowPixels> window;
 };
 
+constexpr double kFactors[] = {1.0, 1.5, 2.0, 3.0};
+
 void editorFrame(benchmark::State& state, bool full) {
     BenchWindowSystem windows;
+    windows.factor = kFactors[state.range(0)];
     dvq::useWindowSystem(&windows);
     auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(silentHost));
     dvq::DynamicsEditor* editor = effect->editorPanel();
+    editor->setHostScale(windows.factor);
     int parent = 0;
     editor->open(&parent);
     dvq::DynamicsEngine& engine = effect->dynamicsEngine();
@@ -62,8 +69,29 @@ void editorFrame(benchmark::State& state, bool full) {
 
 void idleEditorFrame(benchmark::State& state) { editorFrame(state, false); }
 void fullEditorFrame(benchmark::State& state) { editorFrame(state, true); }
-BENCHMARK(idleEditorFrame);
-BENCHMARK(fullEditorFrame);
+BENCHMARK(idleEditorFrame)->DenseRange(0, 3);
+BENCHMARK(fullEditorFrame)->DenseRange(0, 3);
+
+// The only editor of the process: every open loads its size's graphics anew.
+void openEditor(benchmark::State& state) {
+    BenchWindowSystem windows;
+    windows.factor = kFactors[state.range(0)];
+    dvq::useWindowSystem(&windows);
+    auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(silentHost));
+    dvq::DynamicsEditor* editor = effect->editorPanel();
+    editor->setHostScale(windows.factor);
+    std::intptr_t result = 0;
+    int parent = 0;
+    for (auto _ : state) {
+        editor->open(&parent);
+        editor->handleMessage(dvq::kMessageTimer, dvq::DynamicsEditor::kTimerId, 0, result);
+        editor->close();
+    }
+    AEffect* record = effect->getAeffect();
+    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+    dvq::useWindowSystem(nullptr);
+}
+BENCHMARK(openEditor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
