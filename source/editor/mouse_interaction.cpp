@@ -112,9 +112,10 @@ int DynamicsEditor::menuRowAt(int x, int y) const {
     return -1;
 }
 
+// The menu stays open for the click that chooses from it.
 void DynamicsEditor::onButtonUp() {
     if (mode == kDragging) plugin.endEdit(dragParam);
-    if (mode != kSplash) mode = kIdle;
+    if (mode != kSplash && mode != kMenu) mode = kIdle;
 }
 
 void DynamicsEditor::clickSwitch(int button, int x, int y) {
