@@ -45,6 +45,7 @@ public:
     }
 
     DynamicsEditor& editor() { return panel; }
+    const DynamicsEditor& editor() const { return panel; }
 
 private:
     HostCallbacks& host;

@@ -1,5 +1,7 @@
 #include "formats/clap/clap_editor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -102,5 +104,51 @@ void ClapEditor::programName(char* text) const {
 
 MeterReadings ClapEditor::meterReadings() const { return effect.pluginInstance().meterReadings(); }
 void ClapEditor::requestMeterReset() { effect.pluginInstance().requestMeterReset(); }
+
+int ClapEditor::chosenPanelPercent() const { return effect.pluginInstance().panelPercent(); }
+void ClapEditor::choosePanelPercent(int percent) { effect.pluginInstance().choosePanelPercent(percent); }
+
+bool ClapEditor::requestPanelSize(int width, int height) {
+    const clap_host_gui* host = effect.hostExtensions().gui;
+    return host && host->request_resize &&
+           host->request_resize(effect.host(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
+
+namespace {
+
+// A host's width or height as the panel measures a window: no window is
+// wider than 65536 pixels.
+int dimension(std::uint32_t length) { return static_cast<int>(std::min<std::uint32_t>(length, 65536)); }
+
+}  // namespace
+
+// The window APIs the panel embeds in (X11, Win32) measure it in physical
+// pixels: the host's factor sizes it.
+bool ClapEditor::setScale(double factor) {
+    if (!std::isfinite(factor) || factor <= 0.0) return false;
+    window.editor().setHostScale(factor);
+    return true;
+}
+
+void ClapEditor::size(std::uint32_t& width, std::uint32_t& height) const {
+    const DynamicsEditor& panel = window.editor();
+    width = static_cast<std::uint32_t>(panel.panelWidth());
+    height = static_cast<std::uint32_t>(panel.panelHeight());
+}
+
+void ClapEditor::adjustSize(std::uint32_t& width, std::uint32_t& height) const {
+    int w = dimension(width), h = dimension(height);
+    window.editor().adjustWindowSize(w, h);
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+}
+
+bool ClapEditor::setSize(std::uint32_t width, std::uint32_t height) {
+    std::uint32_t w = width, h = height;
+    adjustSize(w, h);
+    if (w != width || h != height) return false;
+    window.editor().setHostWindowSize(static_cast<int>(width), static_cast<int>(height));
+    return true;
+}
 
 }  // namespace dvq

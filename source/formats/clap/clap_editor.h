@@ -3,6 +3,8 @@
 // descriptor callbacks, its controller on the instance.
 #pragma once
 
+#include <cstdint>
+
 #include "editor/host_driven_panel.h"
 #include "formats/clap/clap_abi.h"
 #include "plugin/editor_controller.h"
@@ -25,6 +27,17 @@ public:
     void onTimer(clap_id timer);
     void onDescriptor(int descriptor) { window.onDescriptor(descriptor); }
 
+    // The panel's size, as the gui extension answers for it: the host's
+    // factor (false, with nothing changed, for one that names no size), the
+    // size now (the user's choice, else the host's), the panel's nearest size
+    // to a proposal, and a size the host gives its window (exactly one that
+    // adjustSize answers, else refused with nothing changed). An open window
+    // takes a new size at its next tick and asks the host for it.
+    bool setScale(double factor);
+    void size(std::uint32_t& width, std::uint32_t& height) const;
+    void adjustSize(std::uint32_t& width, std::uint32_t& height) const;
+    bool setSize(std::uint32_t width, std::uint32_t height);
+
     void beginEdit(int parameter) override;
     void endEdit(int parameter) override;
     void setValue(int parameter, float value) override;
@@ -33,6 +46,10 @@ public:
     void programName(char* text) const override;
     MeterReadings meterReadings() const override;
     void requestMeterReset() override;
+    // The user's choice is the instance's, kept in its saved state.
+    int chosenPanelPercent() const override;
+    void choosePanelPercent(int percent) override;
+    bool requestPanelSize(int width, int height) override;
 
 private:
     bool offersTimer() const override;

@@ -195,44 +195,48 @@ void CLAP_ABI guiDestroy(const clap_plugin* plugin) {
         if (!guiCallRefused(plugin, "gui.destroy")) effect(plugin).setEditor(nullptr);
     });
 }
-bool CLAP_ABI guiSetScale(const clap_plugin* plugin, double scale) {  // a fixed bitmap panel
-    return guardedEntry(false, [&] { return !guiCallRefused(plugin, "gui.set_scale") && scale == 1.0; });
+// The panel's size: the host's factor, the user's choice over it, and the
+// host's window at the panel's sizes alone (226:300 from 100 to 300 %).
+bool CLAP_ABI guiSetScale(const clap_plugin* plugin, double scale) {
+    return guardedEntry(false, [&] {
+        if (guiCallRefused(plugin, "gui.set_scale")) return false;
+        ClapEditor* editor = effect(plugin).editor();
+        return editor && editor->setScale(scale);
+    });
 }
 bool CLAP_ABI guiSize(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
     return guardedEntry(false, [&] {
         if (guiCallRefused(plugin, "gui.get_size") || !width || !height) return false;
-        *width = dvq::DynamicsEditor::kWidth;
-        *height = dvq::DynamicsEditor::kHeight;
+        const ClapEditor* editor = effect(plugin).editor();
+        if (!editor) return false;
+        editor->size(*width, *height);
         return true;
     });
 }
 bool CLAP_ABI guiCanResize(const clap_plugin* plugin) {
-    return guardedEntry(false, [&] {
-        guiCallRefused(plugin, "gui.can_resize");  // logged where it is; never resizable
-        return false;
-    });
+    return guardedEntry(false, [&] { return !guiCallRefused(plugin, "gui.can_resize"); });
 }
 bool CLAP_ABI guiResizeHints(const clap_plugin* plugin, clap_gui_resize_hints* hints) {
     return guardedEntry(false, [&] {
         if (guiCallRefused(plugin, "gui.get_resize_hints") || !hints) return false;
-        *hints = clap_gui_resize_hints{false, false, false, 0, 0};
+        *hints = clap_gui_resize_hints{true, true, true, dvq::DynamicsEditor::kWidth, dvq::DynamicsEditor::kHeight};
         return true;
     });
 }
-// The one size there is.
 bool CLAP_ABI guiAdjustSize(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
     return guardedEntry(false, [&] {
         if (guiCallRefused(plugin, "gui.adjust_size") || !width || !height) return false;
-        *width = dvq::DynamicsEditor::kWidth;
-        *height = dvq::DynamicsEditor::kHeight;
+        const ClapEditor* editor = effect(plugin).editor();
+        if (!editor) return false;
+        editor->adjustSize(*width, *height);
         return true;
     });
 }
 bool CLAP_ABI guiSetSize(const clap_plugin* plugin, std::uint32_t width, std::uint32_t height) {
     return guardedEntry(false, [&] {
-        return !guiCallRefused(plugin, "gui.set_size") &&
-               width == static_cast<std::uint32_t>(dvq::DynamicsEditor::kWidth) &&
-               height == static_cast<std::uint32_t>(dvq::DynamicsEditor::kHeight);
+        if (guiCallRefused(plugin, "gui.set_size")) return false;
+        ClapEditor* editor = effect(plugin).editor();
+        return editor && editor->setSize(width, height);
     });
 }
 bool CLAP_ABI guiSetParent(const clap_plugin* plugin, const clap_window* window) {

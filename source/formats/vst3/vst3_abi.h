@@ -300,6 +300,16 @@ public:
     static constexpr Uid iid = inlineUid(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 };
 
+// Asked of the view: the host's content scale factor (2 for 200 %), where the
+// view cannot learn it from the window system itself. A view that takes it
+// sizes itself by it and asks the frame for that size.
+class IPlugViewContentScaleSupport : public FUnknown {
+public:
+    using ScaleFactor = float;
+    virtual tresult VST3CALL setContentScaleFactor(ScaleFactor factor) = 0;
+    static constexpr Uid iid = inlineUid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+};
+
 // Linux has no common event loop: the host offers one through these (asked of
 // the IPlugFrame), and calls the plug-in's handlers on its UI thread.
 namespace Linux {
@@ -815,6 +825,7 @@ static_assert(offsetof(PClassInfoW, name) == 52 && offsetof(PClassInfoW, classFl
               "PClassInfoW layout");
 
 static_assert(sizeof(ViewRect) == 16 && offsetof(ViewRect, bottom) == 12, "ViewRect layout");
+static_assert(sizeof(IPlugViewContentScaleSupport::ScaleFactor) == 4, "the content scale factor is a 32-bit float");
 
 static_assert(sizeof(BusInfo) == 276, "BusInfo layout");
 static_assert(offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 && offsetof(BusInfo, flags) == 272,
@@ -881,7 +892,8 @@ static_assert(offsetof(ProgramListInfo, name) == 4 && offsetof(ProgramListInfo, 
 // Every interface is a single vtable pointer.
 static_assert(sizeof(FUnknown) == sizeof(void*) && sizeof(IComponent) == sizeof(void*) &&
                   sizeof(IAudioProcessor) == sizeof(void*) && sizeof(IProcessContextRequirements) == sizeof(void*) &&
-                  sizeof(IEditController) == sizeof(void*),
+                  sizeof(IEditController) == sizeof(void*) && sizeof(IPlugView) == sizeof(void*) &&
+                  sizeof(IPlugViewContentScaleSupport) == sizeof(void*),
               "interfaces carry only their vtable pointer");
 
 }  // namespace vst3

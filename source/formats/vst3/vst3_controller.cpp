@@ -18,11 +18,22 @@ using namespace vst3;
 
 namespace {
 
-// The controller's own state: nothing but a tag and a version, since the
-// values live in the processor's state.
+// The controller's own state: a tag and a version, little-endian words, and
+// from version 2 the panel size the user chose; the values live in the
+// processor's state. A record of another size for its version, another tag,
+// an unknown version or a panel size that is not 0, 100, 150, 200 or 300 is
+// refused whole; version 1 loads as following the host.
 constexpr char kControllerTag[8] = {'G', 'm', 'k', 'D', 'V', 'Q', 'e', 'd'};
-constexpr std::uint32_t kControllerVersion = 1;
-constexpr int32 kControllerStateBytes = 12;
+constexpr std::uint32_t kControllerVersion = 2;
+constexpr int32 controllerStateBytes(std::uint32_t version) { return version >= 2 ? 16 : 12; }
+constexpr int32 kControllerStateBytes = controllerStateBytes(kControllerVersion);
+
+std::uint32_t wordAt(const std::uint8_t* at) {
+    return at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t(at[3]) << 24;
+}
+void putWord(std::uint8_t* at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
 
 }  // namespace
 
@@ -81,9 +92,13 @@ tresult VST3CALL Vst3Controller::setState(IBStream* stream) {
     return guardedEntry<tresult>(kInternalError, [&] {
         std::uint8_t bytes[kControllerStateBytes + 1];
         const int32 size = readStream(*stream, bytes, static_cast<int32>(sizeof bytes));
-        if (size != kControllerStateBytes || std::memcmp(bytes, kControllerTag, 8) != 0) return kResultFalse;
-        const std::uint32_t version = bytes[8] | bytes[9] << 8 | bytes[10] << 16 | std::uint32_t(bytes[11]) << 24;
-        return version == kControllerVersion ? kResultOk : kResultFalse;
+        if (size < 12 || std::memcmp(bytes, kControllerTag, 8) != 0) return kResultFalse;
+        const std::uint32_t version = wordAt(bytes + 8);
+        if (version < 1 || version > kControllerVersion || size != controllerStateBytes(version)) return kResultFalse;
+        const std::int32_t percent = version >= 2 ? static_cast<std::int32_t>(wordAt(bytes + 12)) : 0;
+        if (!isPanelPercent(percent)) return kResultFalse;
+        chosenPanel.store(percent, std::memory_order_relaxed);
+        return kResultOk;
     });
 }
 
@@ -91,8 +106,13 @@ tresult VST3CALL Vst3Controller::getState(IBStream* stream) {
     if (!stream) return kInvalidArgument;
     std::uint8_t bytes[kControllerStateBytes];
     std::memcpy(bytes, kControllerTag, 8);
-    for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<std::uint8_t>(kControllerVersion >> (8 * i));
+    putWord(bytes + 8, kControllerVersion);
+    putWord(bytes + 12, static_cast<std::uint32_t>(panelPercent()));
     return writeStream(*stream, bytes, kControllerStateBytes) ? kResultOk : kResultFalse;
+}
+
+void Vst3Controller::choosePanelPercent(int percent) {
+    if (isPanelPercent(percent)) chosenPanel.store(percent, std::memory_order_relaxed);
 }
 
 int32 VST3CALL Vst3Controller::getParameterCount() { return kVst3ParameterCount; }

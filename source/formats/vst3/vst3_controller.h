@@ -4,6 +4,8 @@
 // controller's edits on to the processor.
 #pragma once
 
+#include <atomic>
+
 #include "formats/vst3/vst3_abi.h"
 #include "formats/vst3/vst3_objects.h"
 #include "plugin/meter_readings.h"
@@ -81,6 +83,12 @@ public:
     void performEdit(int parameter, float value);
     void endEdit(int parameter);
     void viewClosed(Vst3View* view);
+    // The panel size the user chose, in per cent, or 0 to follow the host;
+    // kept in the controller's own state (the processor's record carries its
+    // instance's, which setComponentState leaves aside). Anything but 0, 100,
+    // 150, 200 or 300 is ignored.
+    int panelPercent() const { return chosenPanel.load(std::memory_order_relaxed); }
+    void choosePanelPercent(int percent);
 
 private:
     ~Vst3Controller();
@@ -93,6 +101,7 @@ private:
     MeterReadings meters;  // since the panel's last frame: the meter parameters' lowest gain, highest peak, any clip
     vst3::IComponentHandler* handler = nullptr;
     Vst3View* view = nullptr;  // the open view, not counted: it counts us
+    std::atomic<int> chosenPanel{0};
 };
 
 }  // namespace dvq

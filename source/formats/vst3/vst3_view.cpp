@@ -1,5 +1,7 @@
 #include "formats/vst3/vst3_view.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +22,17 @@ constexpr FIDString kOurPlatformType = kPlatformTypeHWND;
 #else
 constexpr FIDString kOurPlatformType = kPlatformTypeX11EmbedWindowID;
 #endif
+
+// A rectangle's width or height as the panel measures a window: none for an
+// upside-down one, and no window is wider than 65536 pixels.
+int extent(int32 from, int32 to) {
+    const std::int64_t length = std::int64_t{to} - from;
+    return static_cast<int>(std::clamp<std::int64_t>(length, 0, 65536));
+}
+// The far edge of a rectangle from its corner, short of overflowing.
+int32 end(int32 from, int length) {
+    return static_cast<int32>(std::min<std::int64_t>(std::int64_t{from} + length, kMaxInt32));
+}
 
 }  // namespace
 
@@ -42,6 +55,7 @@ tresult VST3CALL Vst3View::queryInterface(const TUID iid, void** object) {
     return answerInterface(this, iid, object,
                            {{FUnknown::iid, static_cast<IPlugView*>(this)},
                             {IPlugView::iid, static_cast<IPlugView*>(this)},
+                            {IPlugViewContentScaleSupport::iid, static_cast<IPlugViewContentScaleSupport*>(this)},
                             {Linux::ITimerHandler::iid, static_cast<Linux::ITimerHandler*>(this)},
                             {Linux::IEventHandler::iid, static_cast<Linux::IEventHandler*>(this)}});
 }
@@ -75,14 +89,30 @@ tresult VST3CALL Vst3View::removed() {
 
 tresult VST3CALL Vst3View::getSize(ViewRect* size) {
     if (!size) return kInvalidArgument;
-    *size = ViewRect{0, 0, DynamicsEditor::kWidth, DynamicsEditor::kHeight};
+    const DynamicsEditor& panel = window.editor();
+    *size = ViewRect{0, 0, panel.panelWidth(), panel.panelHeight()};
     return kResultOk;
 }
 
 tresult VST3CALL Vst3View::checkSizeConstraint(ViewRect* rect) {
     if (!rect) return kInvalidArgument;
-    rect->right = rect->left + DynamicsEditor::kWidth;
-    rect->bottom = rect->top + DynamicsEditor::kHeight;
+    int width = extent(rect->left, rect->right), height = extent(rect->top, rect->bottom);
+    window.editor().adjustWindowSize(width, height);
+    rect->right = end(rect->left, width);
+    rect->bottom = end(rect->top, height);
+    return kResultTrue;
+}
+
+tresult VST3CALL Vst3View::onSize(ViewRect* newSize) {
+    if (!newSize) return kInvalidArgument;
+    window.editor().setHostWindowSize(extent(newSize->left, newSize->right), extent(newSize->top, newSize->bottom));
+    return kResultOk;
+}
+
+// A factor that names no size (NaN, none or a negative one, infinity) is refused.
+tresult VST3CALL Vst3View::setContentScaleFactor(ScaleFactor factor) {
+    if (!std::isfinite(factor) || factor <= 0.0f) return kResultFalse;
+    window.editor().setHostScale(factor);
     return kResultTrue;
 }
 
@@ -137,5 +167,14 @@ void Vst3View::programName(char* text) const { std::memcpy(text, owner.programNa
 
 MeterReadings Vst3View::meterReadings() const { return owner.meterReadings(); }
 void Vst3View::requestMeterReset() { owner.resetMeters(); }
+
+int Vst3View::chosenPanelPercent() const { return owner.panelPercent(); }
+void Vst3View::choosePanelPercent(int percent) { owner.choosePanelPercent(percent); }
+
+bool Vst3View::requestPanelSize(int width, int height) {
+    if (!frame) return false;
+    ViewRect size{0, 0, width, height};
+    return frame->resizeView(this, &size) == kResultTrue;
+}
 
 }  // namespace dvq

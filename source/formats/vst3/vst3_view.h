@@ -16,6 +16,7 @@ namespace dvq {
 class Vst3Controller;
 
 class Vst3View final : public vst3::IPlugView,
+                       public vst3::IPlugViewContentScaleSupport,
                        public vst3::Linux::ITimerHandler,
                        public vst3::Linux::IEventHandler,
                        public EditorController,
@@ -34,12 +35,19 @@ public:
     vst3::tresult VST3CALL onWheel(float) override { return vst3::kResultFalse; }
     vst3::tresult VST3CALL onKeyDown(vst3::char16, vst3::int16, vst3::int16) override { return vst3::kResultFalse; }
     vst3::tresult VST3CALL onKeyUp(vst3::char16, vst3::int16, vst3::int16) override { return vst3::kResultFalse; }
+    // The panel's size now: the user's choice, else the host's (its content
+    // scale factor, or the window size it gave). The host's window takes the
+    // panel's sizes alone, 226:300 from 100 to 300 %: a proposed rectangle is
+    // snapped to the nearest (or to the user's choice), its corner kept.
     vst3::tresult VST3CALL getSize(vst3::ViewRect* size) override;
-    vst3::tresult VST3CALL onSize(vst3::ViewRect*) override { return vst3::kResultOk; }
+    vst3::tresult VST3CALL onSize(vst3::ViewRect* newSize) override;
     vst3::tresult VST3CALL onFocus(vst3::TBool) override { return vst3::kResultOk; }
     vst3::tresult VST3CALL setFrame(vst3::IPlugFrame* frame) override;
-    vst3::tresult VST3CALL canResize() override { return vst3::kResultFalse; }
+    vst3::tresult VST3CALL canResize() override { return vst3::kResultTrue; }
     vst3::tresult VST3CALL checkSizeConstraint(vst3::ViewRect* rect) override;
+    // IPlugViewContentScaleSupport: an open panel takes the size at its next
+    // tick and asks the frame for it.
+    vst3::tresult VST3CALL setContentScaleFactor(ScaleFactor factor) override;
     // The host's run loop.
     void VST3CALL onTimer() override;
     void VST3CALL onFDIsSet(vst3::Linux::FileDescriptor descriptor) override;
@@ -53,6 +61,10 @@ public:
     void programName(char* text) const override;
     MeterReadings meterReadings() const override;
     void requestMeterReset() override;
+    // The user's choice is the controller's, kept in its own state.
+    int chosenPanelPercent() const override;
+    void choosePanelPercent(int percent) override;
+    bool requestPanelSize(int width, int height) override;
 
     // A value the host set: the panel redraws it.
     void valueChanged(int parameter);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,7 @@ public:
             if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &self.descriptors;
             if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &self.params;
             if (!std::strcmp(id, CLAP_EXT_LOG)) return &self.log;
+            if (!std::strcmp(id, CLAP_EXT_GUI)) return &self.gui;
             if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK) && self.offersThreadCheck) return &self.threadCheck;
             return nullptr;
         };
@@ -111,6 +113,16 @@ public:
         log.log = [](const clap_host* h, clap_log_severity severity, const char* message) {
             of(h).logged.push_back({severity, message ? message : ""});
         };
+        gui.resize_hints_changed = [](const clap_host*) {};
+        gui.request_resize = [](const clap_host* h, std::uint32_t width, std::uint32_t height) {
+            GuiHost& self = of(h);
+            self.checkThread();
+            self.resizes.push_back({width, height});
+            if (self.resizeWindow) self.resizeWindow(width, height);
+            return true;
+        };
+        gui.request_show = gui.request_hide = [](const clap_host*) { return false; };
+        gui.closed = [](const clap_host*, bool) {};
         output.ctx = this;
         output.try_push = [](const clap_output_events* list, const clap_event_header* event) {
             GuiHost& self = *static_cast<GuiHost*>(list->ctx);
@@ -140,6 +152,7 @@ public:
     clap_host_params params{};
     clap_host_thread_check threadCheck{};
     clap_host_log log{};
+    clap_host_gui gui{};
     bool offersThreadCheck;
     bool threadsNeither = false;
     std::vector<std::pair<clap_log_severity, std::string>> logged;
@@ -153,6 +166,9 @@ public:
     bool flushRequested = false;
     int offThreadCalls = 0;
     std::vector<Event> events;
+    // The sizes the plug-in asked for, each given to the host's window.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizes;
+    std::function<void(std::uint32_t, std::uint32_t)> resizeWindow;
 };
 
 class ClapGuiTest : public ::testing::Test {
@@ -174,6 +190,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_NE(display, nullptr) << "no X display";
         parent = createParent();
+        host.resizeWindow = [this](std::uint32_t width, std::uint32_t height) {  // as a host gives its window the size
+            XResizeWindow(display, parent, width, height);
+            XSync(display, False);
+        };
         plugin = create();
         ASSERT_NE(plugin, nullptr);
         gui = static_cast<const clap_plugin_gui*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
@@ -282,6 +302,63 @@ protected:
         XTestFakeButtonEvent(display, 1, down ? True : False, 0);
         XSync(display, False);
         runHost(40);
+    }
+    // A press and release of a mouse button (1 left, 3 right) at a point of the panel.
+    void click(int x, int y, unsigned which) {
+        pointerTo(x, y);
+        for (Bool down : {True, False}) {
+            XTestFakeButtonEvent(display, which, down, 0);
+            XSync(display, False);
+            runHost(40);
+        }
+    }
+    // A right-click on the background at (21, 121) of the layout, the panel
+    // drawn at halves / 2, opens the size menu with its corner at (20, 120);
+    // then a left-click on a row (0 follows the host, 1 to 4 choose 100 to 300 %).
+    void chooseFromMenu(int halves, int row) {
+        const auto at = [&](int length) { return length * halves / 2; };
+        click(at(21), at(121), 3);
+        click(at(20 + 38), at(120 + 14 * row + 7), 1);
+    }
+    using Size = std::pair<std::uint32_t, std::uint32_t>;
+    Size guiSize(const clap_plugin* of) {
+        std::uint32_t width = 0, height = 0;
+        EXPECT_TRUE(gui->get_size(of, &width, &height));
+        return {width, height};
+    }
+    Size guiSize() { return guiSize(plugin); }
+    // The panel's window in the parent.
+    Size windowSize() {
+        const std::vector<Window> inParent = children(parent);
+        XWindowAttributes attributes{};
+        if (inParent.size() != 1 || !XGetWindowAttributes(display, inParent[0], &attributes)) return {0, 0};
+        return {static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)};
+    }
+    Size adjusted(std::uint32_t width, std::uint32_t height) {
+        EXPECT_TRUE(gui->adjust_size(plugin, &width, &height));
+        return {width, height};
+    }
+    std::string saveState(const clap_plugin* of) {
+        const auto* state = static_cast<const clap_plugin_state*>(of->get_extension(of, CLAP_EXT_STATE));
+        std::string bytes;
+        clap_ostream out{&bytes, [](const clap_ostream* stream, const void* data, std::uint64_t size) {
+                             static_cast<std::string*>(stream->ctx)->append(static_cast<const char*>(data), size);
+                             return static_cast<std::int64_t>(size);
+                         }};
+        EXPECT_TRUE(state && state->save(of, &out));
+        return bytes;
+    }
+    bool loadState(const clap_plugin* into, const std::string& bytes) {
+        const auto* state = static_cast<const clap_plugin_state*>(into->get_extension(into, CLAP_EXT_STATE));
+        std::pair<const std::string*, std::size_t> source{&bytes, 0};
+        clap_istream in{&source, [](const clap_istream* stream, void* data, std::uint64_t size) {
+                            auto& [text, at] = *static_cast<std::pair<const std::string*, std::size_t>*>(stream->ctx);
+                            const std::size_t n = std::min<std::size_t>(size, text->size() - at);
+                            std::memcpy(data, text->data() + at, n);
+                            at += n;
+                            return static_cast<std::int64_t>(n);
+                        }};
+        return state && state->load(into, &in);
     }
     double valueOf(clap_id id) {
         double value = -1.0;
@@ -424,8 +501,7 @@ TEST_F(ClapGuiTest, RefusesFloatingWindowsAndOtherApis) {
     ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
     guiCreated = true;
     EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, false)) << "one panel per instance";
-    EXPECT_FALSE(gui->can_resize(plugin));
-    EXPECT_FALSE(gui->set_size(plugin, 300, 400));
+    EXPECT_FALSE(gui->set_size(plugin, 300, 400)) << "no size of the panel's";
     clap_window bogus{};
     bogus.api = CLAP_WINDOW_API_X11;
     bogus.x11 = 0x7FFFFFF0;  // no such window
@@ -434,6 +510,126 @@ TEST_F(ClapGuiTest, RefusesFloatingWindowsAndOtherApis) {
     EXPECT_EQ(openFiles(), filesBefore);
     EXPECT_TRUE(host.liveTimers.empty());
     EXPECT_TRUE(host.liveDescriptors.empty());
+}
+
+// The host's factor sizes the panel: get_size answers at once, before the
+// window opens too, and at its next tick the open window takes the size and
+// asks the host for it, once for each change. A factor that names no size
+// changes nothing.
+TEST_F(ClapGuiTest, TheHostsScaleSizesThePanelAndTheHostIsAskedForIt) {
+    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    guiCreated = true;
+    ASSERT_TRUE(gui->set_scale(plugin, 2.0));
+    EXPECT_EQ(guiSize(), Size(452, 600)) << "before the window opens";
+    ASSERT_TRUE(setParent(plugin, parent) && gui->show(plugin));
+    runHost(60);
+    EXPECT_EQ(windowSize(), Size(452, 600));
+    EXPECT_TRUE(host.resizes.empty()) << "the host had the size from get_size";
+    const struct {
+        double factor;
+        Size size;
+    } cases[] = {{1.0, {226, 300}}, {1.25, {339, 450}}, {1.5, {339, 450}},
+                 {2.0, {452, 600}}, {3.0, {678, 900}},  {4.0, {678, 900}}};
+    Size known{452, 600};
+    std::size_t changes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        ASSERT_TRUE(gui->set_scale(plugin, c.factor));
+        EXPECT_EQ(guiSize(), c.size);
+        if (c.size != known) ++changes;
+        known = c.size;
+        runHost(60);
+        EXPECT_EQ(windowSize(), c.size);
+        ASSERT_EQ(host.resizes.size(), changes);
+        EXPECT_EQ(host.resizes.back(), c.size);
+    }
+    for (double unusable : {std::nan(""), 0.0, -1.0, HUGE_VAL}) {
+        EXPECT_FALSE(gui->set_scale(plugin, unusable)) << unusable;
+        EXPECT_EQ(guiSize(), Size(678, 900)) << unusable;
+    }
+    runHost(60);
+    EXPECT_EQ(windowSize(), Size(678, 900));
+    EXPECT_EQ(host.resizes.size(), changes);
+    EXPECT_EQ(host.offThreadCalls, 0);
+}
+
+// The user's size from the panel's menu wins over the host's factor, the
+// host is asked for it, and it travels with the state; a version 1 record,
+// from before there was a choice, loads as following the host.
+TEST_F(ClapGuiTest, TheUsersSizeWinsOverTheHostsAndTravelsWithTheState) {
+    ASSERT_TRUE(openIn(parent));
+    ASSERT_TRUE(gui->set_scale(plugin, 2.0));
+    runHost(60);
+    ASSERT_EQ(windowSize(), Size(452, 600));
+    chooseFromMenu(4, 4);  // 300 %
+    runHost(60);
+    EXPECT_EQ(guiSize(), Size(678, 900));
+    EXPECT_EQ(windowSize(), Size(678, 900));
+    ASSERT_FALSE(host.resizes.empty());
+    EXPECT_EQ(host.resizes.back(), Size(678, 900));
+    ASSERT_TRUE(gui->set_scale(plugin, 1.0));
+    EXPECT_EQ(guiSize(), Size(678, 900)) << "the host's factor overrode the user's size";
+    EXPECT_EQ(adjusted(226, 300), Size(678, 900));
+    EXPECT_FALSE(gui->set_size(plugin, 226, 300));
+    const std::string saved = saveState(plugin);
+    ASSERT_EQ(saved.size(), 292u);
+    EXPECT_EQ(saved.substr(288), std::string("\x2C\x01\0\0", 4)) << "300 in the panel word";
+
+    GuiHost otherHost;
+    const clap_plugin* other = create(otherHost);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(gui->create(other, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->set_scale(other, 1.5));
+    EXPECT_TRUE(loadState(other, saved));
+    EXPECT_EQ(guiSize(other), Size(678, 900)) << "the state's choice";
+    std::string firstVersion = saved.substr(0, 288);
+    firstVersion[8] = 1;
+    EXPECT_TRUE(loadState(other, firstVersion));
+    EXPECT_EQ(guiSize(other), Size(339, 450)) << "a version 1 record follows the host";
+    gui->destroy(other);
+    other->destroy(other);
+
+    chooseFromMenu(6, 0);  // follow the host again
+    runHost(60);
+    EXPECT_EQ(guiSize(), Size(226, 300));
+    EXPECT_EQ(windowSize(), Size(226, 300));
+    EXPECT_EQ(host.resizes.back(), Size(226, 300));
+    EXPECT_EQ(saveState(plugin).substr(288), std::string(4, '\0'));
+    EXPECT_TRUE(host.events.empty()) << "the menu changed a value";
+    EXPECT_EQ(host.offThreadCalls, 0);
+}
+
+// The host's window takes the panel's sizes alone, 226:300 in steps:
+// adjust_size answers the nearest, set_size takes exactly such a size and
+// refuses any other with nothing changed.
+TEST_F(ClapGuiTest, TheHostsWindowTakesThePanelsSizesAlone) {
+    ASSERT_TRUE(openIn(parent));
+    EXPECT_TRUE(gui->can_resize(plugin));
+    clap_gui_resize_hints hints{};
+    ASSERT_TRUE(gui->get_resize_hints(plugin, &hints));
+    EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+    EXPECT_EQ(Size(hints.aspect_ratio_width, hints.aspect_ratio_height), Size(226, 300));
+    const struct {
+        Size proposed, answer;
+    } cases[] = {{{300, 400}, {339, 450}}, {{500, 500}, {452, 600}}, {{700, 850}, {678, 900}},
+                 {{0, 0}, {226, 300}},     {{~0u, ~0u}, {678, 900}},  {{226, 300}, {226, 300}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.proposed));
+        EXPECT_EQ(adjusted(c.proposed.first, c.proposed.second), c.answer);
+        const Size before = guiSize();
+        const std::size_t asked = host.resizes.size();
+        if (c.proposed != c.answer) {
+            EXPECT_FALSE(gui->set_size(plugin, c.proposed.first, c.proposed.second));
+            runHost(40);
+            EXPECT_EQ(guiSize(), before);
+            EXPECT_EQ(windowSize(), before);
+            EXPECT_EQ(host.resizes.size(), asked);
+        }
+        EXPECT_TRUE(gui->set_size(plugin, c.answer.first, c.answer.second));
+        EXPECT_EQ(guiSize(), c.answer);
+        runHost(40);
+        EXPECT_EQ(windowSize(), c.answer);
+    }
 }
 
 // Every gui call, and the timer and descriptor callbacks that drive the
@@ -465,7 +661,7 @@ TEST_F(ClapGuiTest, GuiCallsOnAThreadThatIsNeitherMainNorAudioAreRefused) {
              std::uint32_t width = 0, height = 0;
              return gui->get_size(p, &width, &height) && width == kWidth && height == kHeight;
          }},
-        {"can_resize", true, false, [&](const clap_plugin* p, GuiHost&) { return gui->can_resize(p); }},
+        {"can_resize", true, true, [&](const clap_plugin* p, GuiHost&) { return gui->can_resize(p); }},
         {"get_resize_hints", true, true,
          [&](const clap_plugin* p, GuiHost&) {
              clap_gui_resize_hints hints{};

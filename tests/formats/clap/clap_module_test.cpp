@@ -529,7 +529,7 @@ TEST_F(ClapModuleTest, NoLatencyNoTailAndEitherRenderMode) {
     EXPECT_FALSE(host.called("latency.changed"));
 }
 
-TEST_F(ClapModuleTest, GuiNamesItsWindowSystemAndFixedSize) {
+TEST_F(ClapModuleTest, GuiNamesItsWindowSystemAndResizes) {
     const clap_plugin_gui* gui = instance.gui;
     ASSERT_NE(gui, nullptr);
     EXPECT_TRUE(gui->is_api_supported(plugin(), kOwnWindowApi, false));
@@ -542,7 +542,7 @@ TEST_F(ClapModuleTest, GuiNamesItsWindowSystemAndFixedSize) {
     EXPECT_STREQ(api, kOwnWindowApi);
     EXPECT_FALSE(floating);
     EXPECT_FALSE(gui->create(plugin(), kOtherWindowApi, false));
-    EXPECT_FALSE(gui->can_resize(plugin()));
+    EXPECT_TRUE(gui->can_resize(plugin()));
 }
 
 // ---- State -------------------------------------------------------------------

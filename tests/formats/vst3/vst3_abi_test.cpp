@@ -66,6 +66,8 @@ const IdCase kIds[] = {
     {"IBStream", IBStream::iid, 0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B},
     {"IPlugView", IPlugView::iid, 0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29},
     {"IPlugFrame", IPlugFrame::iid, 0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3},
+    {"IPlugViewContentScaleSupport", IPlugViewContentScaleSupport::iid, 0x65ED9690, 0x8AC44525, 0x8AADEF7A,
+     0x72EA703F},
     {"IEventHandler", Linux::IEventHandler::iid, 0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983},
     {"ITimerHandler", Linux::ITimerHandler::iid, 0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9},
     {"IRunLoop", Linux::IRunLoop::iid, 0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389},
@@ -343,6 +345,7 @@ TEST(Vst3Abi, FunctionsSitInTheInterfaceVtableSlots) {
         {"canResize", slotOf(&IPlugView::canResize), 13},
         {"checkSizeConstraint", slotOf(&IPlugView::checkSizeConstraint), 14},
         {"resizeView", slotOf(&IPlugFrame::resizeView), 3},
+        {"setContentScaleFactor", slotOf(&IPlugViewContentScaleSupport::setContentScaleFactor), 3},
         {"onFDIsSet", slotOf(&Linux::IEventHandler::onFDIsSet), 3},
         {"onTimer", slotOf(&Linux::ITimerHandler::onTimer), 3},
         {"registerTimer", slotOf(&Linux::IRunLoop::registerTimer), 5},
@@ -440,6 +443,28 @@ TEST(Vst3Abi, ObjectsAnswerCallsMadeThroughTheirVtableSlots) {
     EXPECT_EQ(handler.performedValue, 0.625);
     EXPECT_EQ(handler.ended, 9u);
     EXPECT_EQ(handler.restartFlags, kLatencyChanged | kParamValuesChanged);
+}
+
+// A float argument too: the host's content scale factor in its slot.
+TEST(Vst3Abi, AScaleFactorArrivesThroughItsVtableSlot) {
+    class ScaleRecorder : public IPlugViewContentScaleSupport {
+    public:
+        tresult VST3CALL queryInterface(const TUID, void** obj) override {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32 VST3CALL addRef() override { return 2; }
+        uint32 VST3CALL release() override { return 1; }
+        tresult VST3CALL setContentScaleFactor(ScaleFactor factor) override {
+            received = factor;
+            return kResultFalse;
+        }
+        float received = 0.0f;
+    } recorder;
+    void* self = static_cast<IPlugViewContentScaleSupport*>(&recorder);
+    using SetFactor = tresult(VST3CALL*)(void*, float);
+    EXPECT_EQ(slot<SetFactor>(self, 3)(self, 1.25f), kResultFalse);
+    EXPECT_EQ(recorder.received, 1.25f);
 }
 
 }  // namespace

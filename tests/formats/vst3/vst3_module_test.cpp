@@ -333,16 +333,45 @@ TEST_F(Vst3ModuleTest, ProcessorStateRoundTripsAndReachesTheController) {
     }
 }
 
+// The controller's own record: its tag, version 2 and the panel size the
+// user chose (0 follows the host), little-endian words; version 1, without
+// the size, loads as following the host.
+std::string controllerRecord(std::uint32_t version, std::uint32_t percent) {
+    std::string bytes = "GmkDVQed";
+    for (std::uint32_t word : {version, percent})
+        for (int k = 0; k < 4; ++k) bytes += static_cast<char>(word >> (8 * k));
+    return version == 1 ? bytes.substr(0, 12) : bytes;
+}
+
 TEST_F(Vst3ModuleTest, ControllerStateRoundTrips) {
     std::string bytes;
     ASSERT_TRUE(instance.saveControllerState(bytes));
-    EXPECT_EQ(bytes.size(), 12u);
-    EXPECT_EQ(bytes.substr(0, 8), "GmkDVQed");
-    EXPECT_EQ(instance.loadControllerState(bytes), kResultOk);
-    EXPECT_EQ(instance.loadControllerState(bytes, 1), kResultOk);
-    std::string again;
-    ASSERT_TRUE(instance.saveControllerState(again));
-    EXPECT_EQ(again, bytes);
+    EXPECT_EQ(bytes, controllerRecord(2, 0));
+    for (std::uint32_t percent : {100u, 150u, 200u, 300u, 0u}) {
+        for (std::size_t chunk : {SIZE_MAX, std::size_t{1}}) {
+            EXPECT_EQ(instance.loadControllerState(controllerRecord(2, percent), chunk), kResultOk) << percent;
+            ASSERT_TRUE(instance.saveControllerState(bytes));
+            EXPECT_EQ(bytes, controllerRecord(2, percent));
+        }
+    }
+    ASSERT_EQ(instance.loadControllerState(controllerRecord(2, 150)), kResultOk);
+    EXPECT_EQ(instance.loadControllerState(controllerRecord(1, 0)), kResultOk);
+    ASSERT_TRUE(instance.saveControllerState(bytes));
+    EXPECT_EQ(bytes, controllerRecord(2, 0)) << "a version 1 record follows the host";
+}
+
+// The processor's record carries its instance's panel word; the controller,
+// whose own record keeps the user's choice, leaves it aside.
+TEST_F(Vst3ModuleTest, TheProcessorsPanelWordStaysWithTheProcessor) {
+    ASSERT_EQ(instance.loadControllerState(controllerRecord(2, 200)), kResultOk);
+    std::string processor = stateWith(programValues(1));
+    processor[kPanelAt] = static_cast<char>(150);
+    ASSERT_EQ(instance.loadComponentState(processor), kResultOk);
+    std::string bytes;
+    ASSERT_TRUE(instance.saveComponentState(bytes));
+    EXPECT_EQ(bytes, processor) << "the processor's instance holds 150";
+    ASSERT_TRUE(instance.saveControllerState(bytes));
+    EXPECT_EQ(bytes, controllerRecord(2, 200));
 }
 
 TEST_F(Vst3ModuleTest, BadStateIsRefusedOnBothSidesAndChangesNothing) {
@@ -405,9 +434,26 @@ TEST_F(Vst3ModuleTest, BadStateIsRefusedOnBothSidesAndChangesNothing) {
     // The controller's own record, damaged.
     std::string editor;
     ASSERT_TRUE(instance.saveControllerState(editor));
-    for (const std::string& bad : {std::string(), editor.substr(0, 11), editor + "x", std::string("GmkDVQeD") + editor.substr(8),
-                                   editor.substr(0, 8) + std::string("\x02\0\0\0", 4), good}) {
-        EXPECT_EQ(instance.loadControllerState(bad), kResultFalse) << bad.size();
+    ASSERT_EQ(instance.loadControllerState(controllerRecord(2, 150)), kResultOk);
+    ASSERT_TRUE(instance.saveControllerState(editor));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"empty", ""},
+        {"short by one", editor.substr(0, 15)},
+        {"long by one", editor + "x"},
+        {"flipped tag", "GmkDVQeD" + editor.substr(8)},
+        {"version 2 without its size", editor.substr(0, 12)},
+        {"version 1 with a size", controllerRecord(1, 0) + std::string(4, '\0')},
+        {"version 0", controllerRecord(0, 0)},
+        {"version 3", controllerRecord(3, 0)},
+        {"panel size 250 %", controllerRecord(2, 250)},
+        {"panel size -100 %", controllerRecord(2, static_cast<std::uint32_t>(-100))},
+        {"the processor's record", good},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(instance.loadControllerState(c.bytes), kResultFalse) << c.name;
         std::string now;
         ASSERT_TRUE(instance.saveControllerState(now));
         EXPECT_EQ(now, editor);
