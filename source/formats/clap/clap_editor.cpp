@@ -106,7 +106,12 @@ MeterReadings ClapEditor::meterReadings() const { return effect.pluginInstance()
 void ClapEditor::requestMeterReset() { effect.pluginInstance().requestMeterReset(); }
 
 int ClapEditor::chosenPanelPercent() const { return effect.pluginInstance().panelPercent(); }
-void ClapEditor::choosePanelPercent(int percent) { effect.pluginInstance().choosePanelPercent(percent); }
+// A new size is a change to the state the host saves: it should know.
+void ClapEditor::choosePanelPercent(int percent) {
+    effect.pluginInstance().choosePanelPercent(percent);
+    const ClapHostExtensions& host = effect.hostExtensions();
+    if (host.state && host.state->mark_dirty) host.state->mark_dirty(effect.host());
+}
 
 bool ClapEditor::requestPanelSize(int width, int height) {
     const clap_host_gui* host = effect.hostExtensions().gui;

@@ -111,8 +111,17 @@ tresult VST3CALL Vst3Controller::getState(IBStream* stream) {
     return writeStream(*stream, bytes, kControllerStateBytes) ? kResultOk : kResultFalse;
 }
 
+// A new size is a change to the controller's state: the host should know,
+// where its handler can be told.
 void Vst3Controller::choosePanelPercent(int percent) {
-    if (isPanelPercent(percent)) chosenPanel.store(percent, std::memory_order_relaxed);
+    if (!isPanelPercent(percent)) return;
+    chosenPanel.store(percent, std::memory_order_relaxed);
+    IComponentHandler2* dirty = nullptr;
+    if (handler && handler->queryInterface(IComponentHandler2::iid, reinterpret_cast<void**>(&dirty)) == kResultOk &&
+        dirty) {
+        dirty->setDirty(1);
+        dirty->release();
+    }
 }
 
 int32 VST3CALL Vst3Controller::getParameterCount() { return kVst3ParameterCount; }

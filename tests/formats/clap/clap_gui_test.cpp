@@ -75,6 +75,7 @@ public:
             if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &self.params;
             if (!std::strcmp(id, CLAP_EXT_LOG)) return &self.log;
             if (!std::strcmp(id, CLAP_EXT_GUI)) return &self.gui;
+            if (!std::strcmp(id, CLAP_EXT_STATE)) return &self.state;
             if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK) && self.offersThreadCheck) return &self.threadCheck;
             return nullptr;
         };
@@ -153,6 +154,8 @@ public:
     clap_host_thread_check threadCheck{};
     clap_host_log log{};
     clap_host_gui gui{};
+    clap_host_state state{[](const clap_host* h) { ++of(h).dirtyMarks; }};
+    int dirtyMarks = 0;
     bool offersThreadCheck;
     bool threadsNeither = false;
     std::vector<std::pair<clap_log_severity, std::string>> logged;
@@ -563,6 +566,7 @@ TEST_F(ClapGuiTest, TheUsersSizeWinsOverTheHostsAndTravelsWithTheState) {
     ASSERT_EQ(windowSize(), Size(452, 600));
     chooseFromMenu(4, 4);  // 300 %
     runHost(60);
+    EXPECT_EQ(host.dirtyMarks, 1) << "the host hears that its saved state is out of date";
     EXPECT_EQ(guiSize(), Size(678, 900));
     EXPECT_EQ(windowSize(), Size(678, 900));
     ASSERT_FALSE(host.resizes.empty());

@@ -71,8 +71,25 @@ struct Edit {
     ParamValue value;
 };
 
-class RecordingHandler : public HostObject<IComponentHandler> {
+class RecordingHandler : public HostObject<IComponentHandler>, public IComponentHandler2 {
 public:
+    tresult VST3CALL queryInterface(const TUID iid, void** object) override {
+        if (sameUid(iid, IComponentHandler2::iid)) {
+            *object = static_cast<IComponentHandler2*>(this);
+            return kResultOk;
+        }
+        return HostObject<IComponentHandler>::queryInterface(iid, object);
+    }
+    uint32 VST3CALL addRef() override { return 1; }
+    uint32 VST3CALL release() override { return 1; }
+    tresult VST3CALL setDirty(TBool dirty) override {
+        dirtyMarks += dirty ? 1 : 0;
+        return kResultOk;
+    }
+    tresult VST3CALL requestOpenEditor(FIDString) override { return kResultFalse; }
+    tresult VST3CALL startGroupEdit() override { return kResultFalse; }
+    tresult VST3CALL finishGroupEdit() override { return kResultFalse; }
+    int dirtyMarks = 0;
     tresult VST3CALL beginEdit(ParamID id) override { return record('b', id, 0.0); }
     tresult VST3CALL performEdit(ParamID id, ParamValue value) override { return record('p', id, value); }
     tresult VST3CALL endEdit(ParamID id) override { return record('e', id, 0.0); }
@@ -406,6 +423,7 @@ TEST_F(Vst3ViewTest, TheUsersSizeWinsOverTheHostsAndTravelsWithTheControllerStat
     ASSERT_EQ(windowSize(), Size(452, 600));
     chooseFromMenu(4, 4);  // 300 %
     frame.run(60);
+    EXPECT_EQ(handler.dirtyMarks, 1) << "the host hears that its saved state is out of date";
     EXPECT_EQ(viewSize(), Size(678, 900));
     EXPECT_EQ(windowSize(), Size(678, 900));
     ASSERT_FALSE(frame.resizes.empty());
