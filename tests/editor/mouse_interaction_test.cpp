@@ -1,8 +1,9 @@
-// Dragging knobs, clicking switches and the splash screen, with what the
-// host hears of each change.
+// Dragging knobs, clicking switches, the splash screen and the size menu,
+// with what the host hears of each change, at every size.
 #include <cmath>
 
 #include "editor_fixture.h"
+#include "panel_sizes.h"
 
 namespace {
 
@@ -187,5 +188,73 @@ TEST_F(MouseTest, DragFromAnInvalidValueStartsFromTheNearestValidOne) {
         for (const HostCall& call : automations()) EXPECT_FALSE(std::isnan(call.opt)) << c.hostValue;
     }
 }
+
+// At every size the same hand movement over the panel does the same: the
+// hit areas are the drawn areas, closed on their right and bottom edges as
+// at 100 %, and a knob's range takes 400 pixels of the 100 % panel.
+class ScaledMouseTest : public EditorFixture, public ::testing::WithParamInterface<PanelSize> {
+protected:
+    ScaledMouseTest() { openingFactor = GetParam().factor; }
+};
+
+TEST_P(ScaledMouseTest, HitAreasAndDragStepsFollowTheSize) {
+    const PanelSize size = GetParam();
+    const dvq::KnobLayout& knob = dvq::KnobLayouts[0];
+    const int knobLeft = size.px(knob.x), knobTop = size.px(knob.y), knobEdge = knobLeft + size.px(knob.size);
+    const struct {
+        int x, y;
+        bool drags;
+    } presses[] = {{knobLeft, knobTop, true},      {knobEdge, knobEdge - knobLeft + knobTop, true},
+                   {knobEdge + 1, knobTop, false}, {knobLeft, knobEdge - knobLeft + knobTop + 1, false},
+                   {knobLeft - 1, knobTop, false}};
+    for (const auto& p : presses) {
+        press(p.x, p.y);
+        EXPECT_EQ(editor()->interactionMode() == dvq::DynamicsEditor::kDragging, p.drags) << p.x << "," << p.y;
+        release(p.x, p.y);
+    }
+
+    const dvq::SwitchLayout& boost = dvq::SwitchLayouts[1];
+    const int right = size.px(boost.x) + size.px(boost.width), bottom = size.px(boost.y) + size.px(boost.height);
+    const struct {
+        int x, y;
+        float after;
+    } clicks[] = {{size.px(boost.x), size.px(boost.y), 1.0f}, {right, bottom, 0.0f},
+                  {right + 1, bottom, 0.0f},                  {right, bottom + 1, 0.0f}};
+    hostSets(3, 0.0f);
+    for (const auto& c : clicks) {
+        click(c.x, c.y);
+        EXPECT_EQ(value(3), c.after) << c.x << "," << c.y;
+    }
+
+    const struct {
+        int x, y;
+        bool opens;
+    } logo[] = {{size.px(dvq::kSplashLeft), size.px(dvq::kSplashTop), true},
+                {size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom), true},
+                {size.px(dvq::kSplashLeft) - 1, size.px(dvq::kSplashTop), false},
+                {size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom) + 1, false}};
+    for (const auto& c : logo) {
+        click(c.x, c.y);
+        EXPECT_EQ(editor()->interactionMode() == dvq::DynamicsEditor::kSplash, c.opens) << c.x << "," << c.y;
+        if (c.opens) click(0, 0);  // dismiss
+    }
+
+    // Down from the top: 100 pixels of the 100 % panel take a quarter, 4 a
+    // hundredth, and 400 the whole range.
+    hostSets(0, 1.0f);
+    press(knobLeft, knobTop);
+    const struct {
+        int down;
+        float value;
+    } steps[] = {{4, 0.99f}, {8, 0.98f}, {100, 0.75f}, {200, 0.5f}, {396, 0.01f}, {400, 0.0f}, {404, 0.0f}};
+    for (const auto& step : steps) {
+        move(knobLeft, knobTop + size.px(step.down));
+        tick();
+        EXPECT_NEAR(value(0), step.value, 1e-6f) << step.down << " down";
+    }
+    release(knobLeft, knobTop + size.px(404));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaledMouseTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
 
 }  // namespace
