@@ -257,4 +257,138 @@ TEST_P(ScaledMouseTest, HitAreasAndDragStepsFollowTheSize) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScaledMouseTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
 
+// The size menu of a right-click on the background, at every size.
+class SizeMenuTest : public PanelFixture, public ::testing::WithParamInterface<PanelSize> {
+protected:
+    SizeMenuTest() { openingFactor = GetParam().factor; }
+    bool menuOpen() { return editor()->interactionMode() == dvq::DynamicsEditor::kMenu; }
+    // Whether the screen shows the menu with its corner at a point of the
+    // layout: every row plain but the chosen one (row 0 while the panel
+    // follows the host).
+    bool showsMenuAt(int x, int y, int chosenRow) {
+        const PanelSize size = GetParam();
+        const Pixels& menu = graphic(dvq::kGraphicScaleMenu, size.scale);
+        const int width = menu.width / 2, rowHeight = menu.height / dvq::kMenuRows;
+        for (int row = 0; row < dvq::kMenuRows; ++row)
+            if (!shows(screen(), size.px(x), size.px(y) + row * rowHeight, width, rowHeight, menu,
+                       row == chosenRow ? width : 0, row * rowHeight))
+                return false;
+        return true;
+    }
+};
+
+TEST_P(SizeMenuTest, OpensOnTheBackgroundOnlyAndStaysOpenAfterTheClick) {
+    const PanelSize size = GetParam();
+    tick();
+    const Pixels panel = screen();
+    const dvq::KnobLayout& knob = dvq::KnobLayouts[0];
+    const dvq::SwitchLayout& boost = dvq::SwitchLayouts[1];
+    const int knobRight = size.px(knob.x) + size.px(knob.size), knobBottom = size.px(knob.y) + size.px(knob.size);
+    const int switchRight = size.px(boost.x) + size.px(boost.width);
+    const int switchBottom = size.px(boost.y) + size.px(boost.height);
+    const struct {
+        const char* what;
+        int x, y;
+        bool opens;
+    } cases[] = {
+        {"knob", size.px(113), size.px(66), false},
+        {"knob's closed corner", knobRight, knobBottom, false},
+        {"switch", size.px(190), size.px(250), false},
+        {"switch's closed corner", switchRight, switchBottom, false},
+        {"beside the switch", switchRight + 1, switchBottom, true},
+        {"background", size.px(5), size.px(5), true},
+        {"logo", size.px(113), size.px(267), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int x = c.x, y = c.y;
+        click(x, y, true);
+        EXPECT_EQ(menuOpen(), c.opens) << "after the button's release";
+        tick();
+        EXPECT_EQ(!(screen() == panel), c.opens);
+        if (c.opens) {
+            click(x, y, true);  // closes it
+            tick();
+        }
+        EXPECT_TRUE(screen() == panel);
+    }
+    EXPECT_TRUE(controller.choices().empty());
+    EXPECT_EQ(controller.begins, 0) << "no switch changed";
+}
+
+TEST_P(SizeMenuTest, SitsAtTheClickOnEvenPixelsAndStaysOnThePanel) {
+    const struct {
+        int x, y, left, top;
+    } cases[] = {{5, 5, 4, 4},       {0, 0, 0, 0},       {9, 299, 8, 230},   {225, 299, 150, 230},
+                 {151, 231, 150, 230}, {220, 13, 150, 12}, {149, 229, 148, 228}};
+    const PanelSize size = GetParam();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        // The layout's pixel under the click: the last window pixel it covers.
+        click(size.px(c.x + 1) - 1, size.px(c.y + 1) - 1, true);
+        ASSERT_TRUE(menuOpen());
+        tick();
+        EXPECT_TRUE(showsMenuAt(c.left, c.top, 0));
+        click(0, 0);
+        tick();
+    }
+}
+
+TEST_P(SizeMenuTest, ARowChoosesItsSizeAndAClickElsewhereClosesItAsItWas) {
+    const PanelSize size = GetParam();
+    const int left = 30, top = 110;  // on the background: the menu's corner for a click there
+    const int percents[] = {0, 100, 150, 200, 300};
+    for (int row = 0; row < dvq::kMenuRows; ++row) {
+        for (bool lastPixel : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << (lastPixel ? ", its last pixel" : ""));
+            click(size.px(left), size.px(top), true);
+            const int y = size.px(top + dvq::kMenuRowHeight * (row + lastPixel)) - lastPixel;
+            const int x = lastPixel ? size.px(left + dvq::kMenuWidth) - 1 : size.px(left);
+            click(x, y);
+            EXPECT_FALSE(menuOpen());
+            ASSERT_FALSE(controller.choices().empty());
+            EXPECT_EQ(controller.choices().back(), percents[row]);
+            tick();  // the panel takes the chosen size, and the host is asked for it
+            const int shown = row == 0 ? size.scale : row - 1;
+            EXPECT_EQ(screen().width, dvq::scaled(226, shown));
+            if (shown != size.scale) {
+                ASSERT_FALSE(controller.sizeRequests().empty());
+                EXPECT_EQ(controller.sizeRequests().back(),
+                          std::make_pair(dvq::scaled(226, shown), dvq::scaled(300, shown)));
+            }
+            controller.chosen = 0;  // back to following the host
+            tick();
+        }
+    }
+
+    tick();
+    const Pixels panel = screen();
+    const std::size_t choices = controller.choices().size();
+    const struct {
+        const char* what;
+        int x, y;
+        bool right;
+    } closers[] = {
+        {"a left click below it", left, top + dvq::kMenuHeight, false},
+        {"a left click beside it", left + dvq::kMenuWidth, top, false},
+        {"a left click on a switch", 190, 250, false},
+        {"a right click on it", left + 10, top + 10, true},
+        {"a right click elsewhere", 5, 5, true},
+    };
+    for (const auto& c : closers) {
+        SCOPED_TRACE(c.what);
+        click(size.px(left), size.px(top), true);
+        tick();
+        ASSERT_TRUE(showsMenuAt(left, top, 0));
+        click(size.px(c.x), size.px(c.y), c.right);
+        EXPECT_FALSE(menuOpen());
+        tick();
+        EXPECT_TRUE(screen() == panel) << "the pixels under it are back";
+    }
+    EXPECT_EQ(controller.choices().size(), choices);
+    EXPECT_EQ(controller.begins, 0) << "no switch changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeMenuTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
+
 }  // namespace
