@@ -391,4 +391,39 @@ TEST_P(SizeMenuTest, ARowChoosesItsSizeAndAClickElsewhereClosesItAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMenuTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
 
+// A size change in the middle of a drag: the window grows or shrinks from
+// its corner under a hand that has not moved, and the drag goes on from the
+// value it reached, each further movement counting at the new size.
+TEST_F(PanelFixture, ADragGoesOnThroughASizeChange) {
+    const struct {
+        double from, to;
+    } cases[] = {{1.0, 2.0}, {2.0, 1.5}, {1.5, 3.0}, {3.0, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+        panel.setHostScale(c.from);
+        tick();
+        const int from = dvq::scaleForFactor(c.from), to = dvq::scaleForFactor(c.to);
+        controller.values[0] = 0.5f;
+        controller.begins = controller.ends = 0;
+        const int x = dvq::scaled(113, from), y = dvq::scaled(66, from);
+        press(x, y);
+        const int handY = y - dvq::scaled(16, from);  // 16 pixels of the 100 % panel up
+        move(x, handY);
+        panel.setHostScale(c.to);
+        tick();
+        ASSERT_EQ(screen().width, dvq::scaled(226, to));
+        EXPECT_EQ(editor()->interactionMode(), dvq::DynamicsEditor::kDragging);
+        EXPECT_NEAR(controller.values[0].load(), 0.54f, 1e-6f) << "the movement counts at the size it was made at";
+        move(x, handY);
+        tick();
+        EXPECT_NEAR(controller.values[0].load(), 0.54f, 1e-6f) << "nor does the hand that stays";
+        move(x, handY - dvq::scaled(8, to));
+        tick();
+        EXPECT_NEAR(controller.values[0].load(), 0.56f, 1e-6f);
+        release(x, handY - dvq::scaled(8, to));
+        EXPECT_EQ(controller.begins, 1);
+        EXPECT_EQ(controller.ends, 1);
+    }
+}
+
 }  // namespace
