@@ -1,5 +1,7 @@
 // Cost of one editor frame on the in-memory window system: an idle frame
-// (only the meters move) and a full redraw.
+// (only the meters move) and a full redraw, and an editor's open with its
+// first frame, at each of the panel's sizes (the argument: 0 for 100 %, 1
+// for 150 %, 2 for 200 %, 3 for 300 %).
 #include <benchmark/benchmark.h>
 
 #include "engine/dynamics_engine.h"
@@ -36,18 +38,23 @@ public:
     std::unique_ptr<WindowPixels> window;
 };
 
+constexpr double kFactors[] = {1.0, 1.5, 2.0, 3.0};
+
 void editorFrame(benchmark::State& state, bool full) {
     BenchWindowSystem windows;
     dvq::useWindowSystem(&windows);
     auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(silentHost));
     dvq::DynamicsEditor* editor = effect->editorPanel();
     int parent = 0;
+    editor->setHostScale(kFactors[state.range(0)]);
     editor->open(&parent);
     dvq::DynamicsEngine& engine = effect->dynamicsEngine();
     std::intptr_t result = 0;
     float level = 0.0f;
     for (auto _ : state) {
-        // The engine reports a new reduction and peak each frame, as in play.
+        // The engine reports a new reduction and peak each frame, as in play,
+        // after the reset the last frame asked for, as the audio thread does.
+        engine.performRequestedMeterReset();
         level = level > 0.9f ? 0.05f : level + 0.01f;
         engine.minGain = 1.0f - level;
         engine.outputPeak = level;
@@ -62,8 +69,29 @@ void editorFrame(benchmark::State& state, bool full) {
 
 void idleEditorFrame(benchmark::State& state) { editorFrame(state, false); }
 void fullEditorFrame(benchmark::State& state) { editorFrame(state, true); }
-BENCHMARK(idleEditorFrame);
-BENCHMARK(fullEditorFrame);
+BENCHMARK(idleEditorFrame)->DenseRange(0, 3);
+BENCHMARK(fullEditorFrame)->DenseRange(0, 3);
+
+// The editor opening with no other open, so its size's graphics are decoded
+// anew, and its first frame drawn whole.
+void openAndFirstFrame(benchmark::State& state) {
+    BenchWindowSystem windows;
+    dvq::useWindowSystem(&windows);
+    auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(silentHost));
+    dvq::DynamicsEditor* editor = effect->editorPanel();
+    editor->setHostScale(kFactors[state.range(0)]);
+    int parent = 0;
+    std::intptr_t result = 0;
+    for (auto _ : state) {
+        editor->open(&parent);
+        editor->handleMessage(dvq::kMessageTimer, dvq::DynamicsEditor::kTimerId, 0, result);
+        editor->close();
+    }
+    AEffect* record = effect->getAeffect();
+    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+    dvq::useWindowSystem(nullptr);
+}
+BENCHMARK(openAndFirstFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
