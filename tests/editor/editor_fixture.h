@@ -32,8 +32,10 @@ protected:
     using Pixels = dvq::HeadlessWindowSystem::Pixels;
 
     virtual dvq::DynamicsEditor* editor() = 0;
-    // Opens at the host's factor the test set in openingFactor.
+    // Opens at the host's factor the test set in openingFactor, on a desktop
+    // of that density (for an adapter that lets the desktop decide).
     void openPanel() {
+        windows.desktopFactor = openingFactor;
         editor()->setHostScale(openingFactor);
         ASSERT_TRUE(editor()->open(&parentWindow));
         window = editor()->windowHandle();

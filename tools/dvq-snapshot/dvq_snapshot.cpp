@@ -293,7 +293,10 @@ int run(int argc, char** argv) {
 
     int parent = 0;  // stands for the host's window
     dvq::DynamicsEditor* editor = effect->editorPanel();
-    editor->setHostScale(uiScale);  // as a host tells it before the window opens
+    // As a host tells it before the window opens, on a desktop of that density
+    // for an adapter that lets the desktop decide.
+    editor->setHostScale(uiScale);
+    windows.desktopFactor = uiScale;
     if (!editor->open(&parent)) return fail("the editor did not open");
     closing.editorOpen = true;
     dvq::WindowHandle window = editor->windowHandle();
