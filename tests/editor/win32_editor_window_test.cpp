@@ -30,21 +30,32 @@ LRESULT CALLBACK parentProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// A host's own top-level window, to put the editor in.
-HWND createParentWindow(int width = kWidth, int height = kHeight) {
-    static bool registered = false;
-    if (!registered) {
+// The host's frame: one top-level window for the whole run. It is never
+// closed: under Wine on a display without a window manager, hiding a
+// top-level window waits two seconds for the state no manager sets.
+HWND hostFrame() {
+    static const HWND frame = [] {
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = parentProcedure;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "DVQTestHost";
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         RegisterClassA(&windowClass);
-        registered = true;
-    }
-    HWND parent = CreateWindowExA(WS_EX_TOPMOST, "DVQTestHost", "test host", WS_POPUP | WS_VISIBLE, 0, 0, width,
-                                  height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ShowWindow(parent, SW_SHOW);
+        // Room for the panel at 300 %.
+        HWND window = CreateWindowExA(WS_EX_TOPMOST, "DVQTestHost", "test host",
+                                      WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 3 * kWidth, 3 * kHeight, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        return window;
+    }();
+    return frame;
+}
+
+// A host's own window, in its frame's corner, to put the editor in.
+HWND createParentWindow(int width = kWidth, int height = kHeight) {
+    HWND parent = CreateWindowExA(0, "DVQTestHost", "host window", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                  width, height, hostFrame(), nullptr, GetModuleHandleA(nullptr), nullptr);
     UpdateWindow(parent);
     return parent;
 }
