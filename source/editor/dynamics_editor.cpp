@@ -207,11 +207,9 @@ void DynamicsEditor::applyScale(int newScale) {
     } catch (...) {
         return;  // memory ran out: the panel stays at its size
     }
-    // A drag goes on at the new size: the hand's position, in the new pixels.
-    const int oldHalves = kScaleHalves[shownScale()], newHalves = kScaleHalves[newScale];
-    dragAnchor = dragAnchor * newHalves / oldHalves;
-    mouseX = static_cast<std::int16_t>(mouseX * newHalves / oldHalves);
-    mouseY = static_cast<std::int16_t>(mouseY * newHalves / oldHalves);
+    // A drag goes on: the window grows or shrinks from its corner under a
+    // hand that stays where it is, so the hand's position and the anchor keep
+    // their pixels, and the movement from now on counts at the new size.
     if (mode == kMenu) mode = kIdle;
     scale.store(newScale, std::memory_order_relaxed);
     redrawMask.store(kRedrawEverything, std::memory_order_relaxed);
@@ -321,11 +319,13 @@ bool DynamicsEditor::dispatchMessage(std::uint32_t message, std::uintptr_t wPara
     }
 }
 
+// A drag's movement since the last tick counts at the size it was made at,
+// before the window takes a new one.
 void DynamicsEditor::onTimer() {
     if (windowOpen != 1) return;
+    dragStep();
     const int wanted = panelScale();
     if (wanted != shownScale()) applyScale(wanted);
-    dragStep();
     redrawNow();
 }
 

@@ -112,10 +112,12 @@ int DynamicsEditor::menuRowAt(int x, int y) const {
     return -1;
 }
 
-// The menu stays open for the click that chooses from it.
+// Only a drag ends with its button: the splash screen and the size menu stay
+// up after the click that opened them, until the next press.
 void DynamicsEditor::onButtonUp() {
-    if (mode == kDragging) plugin.endEdit(dragParam);
-    if (mode != kSplash && mode != kMenu) mode = kIdle;
+    if (mode != kDragging) return;
+    plugin.endEdit(dragParam);
+    mode = kIdle;
 }
 
 void DynamicsEditor::clickSwitch(int button, int x, int y) {

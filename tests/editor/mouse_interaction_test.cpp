@@ -1,8 +1,9 @@
-// Dragging knobs, clicking switches and the splash screen, with what the
-// host hears of each change.
+// Dragging knobs, clicking switches, the splash screen and the size menu,
+// with what the host hears of each change, at every size.
 #include <cmath>
 
 #include "editor_fixture.h"
+#include "panel_sizes.h"
 
 namespace {
 
@@ -185,6 +186,243 @@ TEST_F(MouseTest, DragFromAnInvalidValueStartsFromTheNearestValidOne) {
         release(113, 26);
         EXPECT_NEAR(value(0), c.afterDragUp, 1e-6f) << c.hostValue;
         for (const HostCall& call : automations()) EXPECT_FALSE(std::isnan(call.opt)) << c.hostValue;
+    }
+}
+
+// At every size the same hand movement over the panel does the same: the
+// hit areas are the drawn areas, closed on their right and bottom edges as
+// at 100 %, and a knob's range takes 400 pixels of the 100 % panel.
+class ScaledMouseTest : public EditorFixture, public ::testing::WithParamInterface<PanelSize> {
+protected:
+    ScaledMouseTest() { openingFactor = GetParam().factor; }
+};
+
+TEST_P(ScaledMouseTest, HitAreasAndDragStepsFollowTheSize) {
+    const PanelSize size = GetParam();
+    const dvq::KnobLayout& knob = dvq::KnobLayouts[0];
+    const int knobLeft = size.px(knob.x), knobTop = size.px(knob.y), knobEdge = knobLeft + size.px(knob.size);
+    const struct {
+        int x, y;
+        bool drags;
+    } presses[] = {{knobLeft, knobTop, true},      {knobEdge, knobEdge - knobLeft + knobTop, true},
+                   {knobEdge + 1, knobTop, false}, {knobLeft, knobEdge - knobLeft + knobTop + 1, false},
+                   {knobLeft - 1, knobTop, false}};
+    for (const auto& p : presses) {
+        press(p.x, p.y);
+        EXPECT_EQ(editor()->interactionMode() == dvq::DynamicsEditor::kDragging, p.drags) << p.x << "," << p.y;
+        release(p.x, p.y);
+    }
+
+    const dvq::SwitchLayout& boost = dvq::SwitchLayouts[1];
+    const int right = size.px(boost.x) + size.px(boost.width), bottom = size.px(boost.y) + size.px(boost.height);
+    const struct {
+        int x, y;
+        float after;
+    } clicks[] = {{size.px(boost.x), size.px(boost.y), 1.0f}, {right, bottom, 0.0f},
+                  {right + 1, bottom, 0.0f},                  {right, bottom + 1, 0.0f}};
+    hostSets(3, 0.0f);
+    for (const auto& c : clicks) {
+        click(c.x, c.y);
+        EXPECT_EQ(value(3), c.after) << c.x << "," << c.y;
+    }
+
+    const struct {
+        int x, y;
+        bool opens;
+    } logo[] = {{size.px(dvq::kSplashLeft), size.px(dvq::kSplashTop), true},
+                {size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom), true},
+                {size.px(dvq::kSplashLeft) - 1, size.px(dvq::kSplashTop), false},
+                {size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom) + 1, false}};
+    for (const auto& c : logo) {
+        click(c.x, c.y);
+        EXPECT_EQ(editor()->interactionMode() == dvq::DynamicsEditor::kSplash, c.opens) << c.x << "," << c.y;
+        if (c.opens) click(0, 0);  // dismiss
+    }
+
+    // Down from the top: 100 pixels of the 100 % panel take a quarter, 4 a
+    // hundredth, and 400 the whole range.
+    hostSets(0, 1.0f);
+    press(knobLeft, knobTop);
+    const struct {
+        int down;
+        float value;
+    } steps[] = {{4, 0.99f}, {8, 0.98f}, {100, 0.75f}, {200, 0.5f}, {396, 0.01f}, {400, 0.0f}, {404, 0.0f}};
+    for (const auto& step : steps) {
+        move(knobLeft, knobTop + size.px(step.down));
+        tick();
+        EXPECT_NEAR(value(0), step.value, 1e-6f) << step.down << " down";
+    }
+    release(knobLeft, knobTop + size.px(404));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaledMouseTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
+
+// The size menu of a right-click on the background, at every size.
+class SizeMenuTest : public PanelFixture, public ::testing::WithParamInterface<PanelSize> {
+protected:
+    SizeMenuTest() { openingFactor = GetParam().factor; }
+    bool menuOpen() { return editor()->interactionMode() == dvq::DynamicsEditor::kMenu; }
+    // Whether the screen shows the menu with its corner at a point of the
+    // layout: every row plain but the chosen one (row 0 while the panel
+    // follows the host).
+    bool showsMenuAt(int x, int y, int chosenRow) {
+        const PanelSize size = GetParam();
+        const Pixels& menu = graphic(dvq::kGraphicScaleMenu, size.scale);
+        const int width = menu.width / 2, rowHeight = menu.height / dvq::kMenuRows;
+        for (int row = 0; row < dvq::kMenuRows; ++row)
+            if (!shows(screen(), size.px(x), size.px(y) + row * rowHeight, width, rowHeight, menu,
+                       row == chosenRow ? width : 0, row * rowHeight))
+                return false;
+        return true;
+    }
+};
+
+TEST_P(SizeMenuTest, OpensOnTheBackgroundOnlyAndStaysOpenAfterTheClick) {
+    const PanelSize size = GetParam();
+    tick();
+    const Pixels panel = screen();
+    const dvq::KnobLayout& knob = dvq::KnobLayouts[0];
+    const dvq::SwitchLayout& boost = dvq::SwitchLayouts[1];
+    const int knobRight = size.px(knob.x) + size.px(knob.size), knobBottom = size.px(knob.y) + size.px(knob.size);
+    const int switchRight = size.px(boost.x) + size.px(boost.width);
+    const int switchBottom = size.px(boost.y) + size.px(boost.height);
+    const struct {
+        const char* what;
+        int x, y;
+        bool opens;
+    } cases[] = {
+        {"knob", size.px(113), size.px(66), false},
+        {"knob's closed corner", knobRight, knobBottom, false},
+        {"switch", size.px(190), size.px(250), false},
+        {"switch's closed corner", switchRight, switchBottom, false},
+        {"beside the switch", switchRight + 1, switchBottom, true},
+        {"background", size.px(5), size.px(5), true},
+        {"logo", size.px(113), size.px(267), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int x = c.x, y = c.y;
+        click(x, y, true);
+        EXPECT_EQ(menuOpen(), c.opens) << "after the button's release";
+        tick();
+        EXPECT_EQ(!(screen() == panel), c.opens);
+        if (c.opens) {
+            click(x, y, true);  // closes it
+            tick();
+        }
+        EXPECT_TRUE(screen() == panel);
+    }
+    EXPECT_TRUE(controller.choices().empty());
+    EXPECT_EQ(controller.begins, 0) << "no switch changed";
+}
+
+TEST_P(SizeMenuTest, SitsAtTheClickOnEvenPixelsAndStaysOnThePanel) {
+    const struct {
+        int x, y, left, top;
+    } cases[] = {{5, 5, 4, 4},       {0, 0, 0, 0},       {9, 299, 8, 230},   {225, 299, 150, 230},
+                 {151, 231, 150, 230}, {220, 13, 150, 12}, {149, 229, 148, 228}};
+    const PanelSize size = GetParam();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        // The layout's pixel under the click: the last window pixel it covers.
+        click(size.px(c.x + 1) - 1, size.px(c.y + 1) - 1, true);
+        ASSERT_TRUE(menuOpen());
+        tick();
+        EXPECT_TRUE(showsMenuAt(c.left, c.top, 0));
+        click(0, 0);
+        tick();
+    }
+}
+
+TEST_P(SizeMenuTest, ARowChoosesItsSizeAndAClickElsewhereClosesItAsItWas) {
+    const PanelSize size = GetParam();
+    const int left = 30, top = 110;  // on the background: the menu's corner for a click there
+    const int percents[] = {0, 100, 150, 200, 300};
+    for (int row = 0; row < dvq::kMenuRows; ++row) {
+        for (bool lastPixel : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "row " << row << (lastPixel ? ", its last pixel" : ""));
+            click(size.px(left), size.px(top), true);
+            const int y = size.px(top + dvq::kMenuRowHeight * (row + lastPixel)) - lastPixel;
+            const int x = lastPixel ? size.px(left + dvq::kMenuWidth) - 1 : size.px(left);
+            click(x, y);
+            EXPECT_FALSE(menuOpen());
+            ASSERT_FALSE(controller.choices().empty());
+            EXPECT_EQ(controller.choices().back(), percents[row]);
+            tick();  // the panel takes the chosen size, and the host is asked for it
+            const int shown = row == 0 ? size.scale : row - 1;
+            EXPECT_EQ(screen().width, dvq::scaled(226, shown));
+            if (shown != size.scale) {
+                ASSERT_FALSE(controller.sizeRequests().empty());
+                EXPECT_EQ(controller.sizeRequests().back(),
+                          std::make_pair(dvq::scaled(226, shown), dvq::scaled(300, shown)));
+            }
+            controller.chosen = 0;  // back to following the host
+            tick();
+        }
+    }
+
+    tick();
+    const Pixels panel = screen();
+    const std::size_t choices = controller.choices().size();
+    const struct {
+        const char* what;
+        int x, y;
+        bool right;
+    } closers[] = {
+        {"a left click below it", left, top + dvq::kMenuHeight, false},
+        {"a left click beside it", left + dvq::kMenuWidth, top, false},
+        {"a left click on a switch", 190, 250, false},
+        {"a right click on it", left + 10, top + 10, true},
+        {"a right click elsewhere", 5, 5, true},
+    };
+    for (const auto& c : closers) {
+        SCOPED_TRACE(c.what);
+        click(size.px(left), size.px(top), true);
+        tick();
+        ASSERT_TRUE(showsMenuAt(left, top, 0));
+        click(size.px(c.x), size.px(c.y), c.right);
+        EXPECT_FALSE(menuOpen());
+        tick();
+        EXPECT_TRUE(screen() == panel) << "the pixels under it are back";
+    }
+    EXPECT_EQ(controller.choices().size(), choices);
+    EXPECT_EQ(controller.begins, 0) << "no switch changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeMenuTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
+
+// A size change in the middle of a drag: the window grows or shrinks from
+// its corner under a hand that has not moved, and the drag goes on from the
+// value it reached, each further movement counting at the new size.
+TEST_F(PanelFixture, ADragGoesOnThroughASizeChange) {
+    const struct {
+        double from, to;
+    } cases[] = {{1.0, 2.0}, {2.0, 1.5}, {1.5, 3.0}, {3.0, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+        panel.setHostScale(c.from);
+        tick();
+        const int from = dvq::scaleForFactor(c.from), to = dvq::scaleForFactor(c.to);
+        controller.values[0] = 0.5f;
+        controller.begins = controller.ends = 0;
+        const int x = dvq::scaled(113, from), y = dvq::scaled(66, from);
+        press(x, y);
+        const int handY = y - dvq::scaled(16, from);  // 16 pixels of the 100 % panel up
+        move(x, handY);
+        panel.setHostScale(c.to);
+        tick();
+        ASSERT_EQ(screen().width, dvq::scaled(226, to));
+        EXPECT_EQ(editor()->interactionMode(), dvq::DynamicsEditor::kDragging);
+        EXPECT_NEAR(controller.values[0].load(), 0.54f, 1e-6f) << "the movement counts at the size it was made at";
+        move(x, handY);
+        tick();
+        EXPECT_NEAR(controller.values[0].load(), 0.54f, 1e-6f) << "nor does the hand that stays";
+        move(x, handY - dvq::scaled(8, to));
+        tick();
+        EXPECT_NEAR(controller.values[0].load(), 0.56f, 1e-6f);
+        release(x, handY - dvq::scaled(8, to));
+        EXPECT_EQ(controller.begins, 1);
+        EXPECT_EQ(controller.ends, 1);
     }
 }
 

@@ -1,6 +1,8 @@
-// What the panel shows: controls at their values, the clip LED and meters.
+// What the panel shows: controls at their values, the clip LED and meters,
+// at every size.
 #include "editor_fixture.h"
 #include "engine/meter_scale.h"
+#include "panel_sizes.h"
 
 namespace {
 
@@ -153,5 +155,46 @@ TEST_F(PanelDrawingTest, CopyAllRedrawsTheMeterStripAndCopiesEverything) {
     tick();
     EXPECT_TRUE(windows.blits.empty());
 }
+
+// At every size the panel is what that size's pictures compose to, the
+// splash screen that size's picture; the host's factor chose the size.
+class ScaledPanelTest : public EditorFixture, public ::testing::WithParamInterface<PanelSize> {
+protected:
+    ScaledPanelTest() { openingFactor = GetParam().factor; }
+};
+
+TEST_P(ScaledPanelTest, ShowsTheCompositionOfItsSizesPictures) {
+    const PanelSize size = GetParam();
+    const struct {
+        const char* what;
+        float reduction, gain, switches[4];  // Comp/Limit, Boost, Stereo link, Noise gate
+        float minGain, peak;
+        bool clipped;
+        PanelView view;
+    } cases[] = {
+        {"at rest", 0.0f, 0.5f, {0, 0, 0, 0}, 1.0f, 0.0f, false, {{49, 80}, {0, 0, 0, 0}, 0, 0, 8, -1}},
+        {"loud", 1.0f, 0.25f, {1, 1, 1, 1}, 0.5f, 1.5f, true, {{32, 64}, {1, 1, 1, 1}, 4, 10, 0, 10}},
+        {"deepest", 0.999f, 1.0f, {1, 0, 0, 1}, 0.0f, 1.5f, true, {{31, 32}, {1, 0, 1, 0}, 9, -1, 0, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostSets(0, c.reduction);
+        hostSets(1, c.gain);
+        for (int i = 0; i < 4; ++i) hostSets(2 + i, c.switches[i]);
+        audioBlockStarts();
+        engine().minGain = c.minGain;
+        engine().outputPeak = c.peak;
+        if (c.clipped) engine().clipHold = 10;
+        tick();
+        ASSERT_EQ(screen().width, size.px(226));
+        ASSERT_EQ(screen().height, size.px(300));
+        EXPECT_TRUE(screen() == composedPanel(size.scale, c.view));
+    }
+    click(size.px(113), size.px(267));  // the logo
+    tick();
+    EXPECT_TRUE(screen() == graphic(dvq::kGraphicSplash, size.scale));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaledPanelTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The editor of the built DLL in a real Win32 window, as a host opens it:
-// its pixels, its mouse handling and what it leaves behind.
+// its pixels, its mouse handling and what it leaves behind; and the panel
+// itself in a real window at each of its sizes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,10 +10,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "editor/control_layout.h"
+#include "editor/dynamics_editor.h"
+#include "editor/window_systems/module_instance.h"
 #include "expected_panel.h"
 #include "module_under_test.h"
+#include "panel_controller.h"
+#include "panel_sizes.h"
 #include "recording_host.h"
 
 namespace {
@@ -23,21 +30,32 @@ LRESULT CALLBACK parentProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// A host's own top-level window, to put the editor in.
-HWND createParentWindow() {
-    static bool registered = false;
-    if (!registered) {
+// The host's frame: one top-level window for the whole run. It is never
+// closed: under Wine on a display without a window manager, hiding a
+// top-level window waits two seconds for the state no manager sets.
+HWND hostFrame() {
+    static const HWND frame = [] {
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = parentProcedure;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "DVQTestHost";
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         RegisterClassA(&windowClass);
-        registered = true;
-    }
-    HWND parent = CreateWindowExA(WS_EX_TOPMOST, "DVQTestHost", "test host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                                  kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ShowWindow(parent, SW_SHOW);
+        // Room for the panel at 300 %.
+        HWND window = CreateWindowExA(WS_EX_TOPMOST, "DVQTestHost", "test host",
+                                      WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 3 * kWidth, 3 * kHeight, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        return window;
+    }();
+    return frame;
+}
+
+// A host's own window, in its frame's corner, to put the editor in.
+HWND createParentWindow(int width = kWidth, int height = kHeight) {
+    HWND parent = CreateWindowExA(0, "DVQTestHost", "host window", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                  width, height, hostFrame(), nullptr, GetModuleHandleA(nullptr), nullptr);
     UpdateWindow(parent);
     return parent;
 }
@@ -67,11 +85,11 @@ bool pumpUntil(Condition condition, DWORD milliseconds = 3000) {
 }
 
 // The window's pixels as RGB rows, read back through a 24-bit DIB.
-std::vector<unsigned char> windowPixels(HWND window) {
+std::vector<unsigned char> windowPixels(HWND window, int width = kWidth, int height = kHeight) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;  // top row first
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
@@ -80,12 +98,12 @@ std::vector<unsigned char> windowPixels(HWND window) {
     HDC memoryDC = CreateCompatibleDC(windowDC);
     HBITMAP dib = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memoryDC, dib);
-    BitBlt(memoryDC, 0, 0, kWidth, kHeight, windowDC, 0, 0, SRCCOPY);
+    BitBlt(memoryDC, 0, 0, width, height, windowDC, 0, 0, SRCCOPY);
     GdiFlush();
-    const int stride = (kWidth * 3 + 3) & ~3;
+    const int stride = (width * 3 + 3) & ~3;
     std::vector<unsigned char> rgb;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const unsigned char* p = static_cast<unsigned char*>(bits) + y * stride + x * 3;
             rgb.insert(rgb.end(), {p[2], p[1], p[0]});
         }
@@ -238,6 +256,192 @@ TEST_F(Win32EditorTest, CloseFromInsideTheWindowProceduresReportWaitsForItToRetu
     pumpMessages(60);
     EXPECT_NE(openEditor(), nullptr) << "and it opens again";
     dispatch(effect, effEditClose);
+}
+
+// The panel itself in a real window at each of its sizes, driven as a
+// format's adapter drives it: the host's factor before the window opens, the
+// user's choice in the size menu, and a host that resizes its window when
+// the panel asks. It is built into this program with the bitmaps as its
+// resources, holds the module's default values, and its pixels are those
+// the native build's dvq-snapshot drew for them at each size.
+class Win32PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dvq::moduleInstance = GetModuleHandleA(nullptr);
+        AEffect* defaults = moduleUnderTest().createInstance(RecordingHost::callback());
+        ASSERT_NE(defaults, nullptr);
+        for (int i = 0; i < 8; ++i) controller.values[i] = defaults->getParameter(defaults, i);
+        dispatch(defaults, effClose);
+        controller.onSizeRequest = [this](int width, int height) {
+            return SetWindowPos(parent, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
+        };
+    }
+    void TearDown() override {
+        panel.close();
+        if (parent) DestroyWindow(parent);
+        pumpMessages(20);
+    }
+
+    // The panel at a host's factor, in a host's window of that size; its own
+    // window, or null.
+    HWND openAt(const PanelSize& size) {
+        parent = createParentWindow(size.px(kWidth), size.px(kHeight));
+        panel.setHostScale(size.factor);
+        if (!panel.open(parent)) return nullptr;
+        return static_cast<HWND>(panel.nativeWindow());
+    }
+    // The native build's rendering of the panel at a size (see expected_panel.h).
+    static std::vector<unsigned char> expected(const PanelSize& size, std::string variant = "") {
+        if (size.percent != 100 || !variant.empty())
+            variant += (variant.empty() ? "" : "-") + std::to_string(size.percent);
+        return expectedPanelPixels(size.px(kWidth), size.px(kHeight), variant);
+    }
+    // Pumps messages until the window shows the picture; gives the bytes
+    // that differ when it stops, and keeps the window's pixels in a file then.
+    std::size_t differingOnceDrawn(HWND window, const PanelSize& size, const std::vector<unsigned char>& picture) {
+        const int width = size.px(kWidth), height = size.px(kHeight);
+        std::vector<unsigned char> actual;
+        std::size_t differing = 0;
+        pumpUntil([&] {
+            actual = windowPixels(window, width, height);
+            differing = 0;
+            for (std::size_t i = 0; i < actual.size(); ++i) differing += i >= picture.size() || actual[i] != picture[i];
+            return differing == 0;
+        });
+        if (differing) {
+            const std::string name = "win32-panel-" + std::to_string(size.percent) + ".ppm";
+            if (FILE* file = std::fopen(name.c_str(), "wb")) {
+                std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+                std::fwrite(actual.data(), 1, actual.size(), file);
+                std::fclose(file);
+            }
+        }
+        return differing;
+    }
+    static std::pair<int, int> clientSize(HWND window) {
+        RECT client{};
+        GetClientRect(window, &client);
+        return {client.right, client.bottom};
+    }
+    bool framesDrawn(int count) {
+        const int from = controller.frames;
+        return pumpUntil([&] { return controller.frames >= from + count; });
+    }
+    static void click(HWND window, int x, int y, bool right = false) {
+        PostMessageA(window, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, at(x, y));
+        PostMessageA(window, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at(x, y));
+    }
+
+    RecordingHost host;  // for the module instance that gives the default values
+    HWND parent = nullptr;
+    PanelController controller;
+    dvq::DynamicsEditor panel{controller};
+};
+
+class Win32PanelSizeTest : public Win32PanelTest, public ::testing::WithParamInterface<PanelSize> {};
+
+TEST_P(Win32PanelSizeTest, PixelsAreTheInMemoryPanelsAndTheLogoShowsTheSplashScreen) {
+    const PanelSize size = GetParam();
+    const HWND window = openAt(size);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(clientSize(window), std::make_pair(size.px(kWidth), size.px(kHeight)));
+    const std::vector<unsigned char> panelPicture = expected(size), splash = expected(size, "splash");
+    ASSERT_FALSE(panelPicture.empty()) << "DVQ_EXPECTED_PANEL names the renderings";
+    ASSERT_FALSE(splash.empty());
+    EXPECT_EQ(differingOnceDrawn(window, size, panelPicture), 0u) << "bytes differ; the window went to a file";
+
+    // Beside the logo nothing opens: a splash screen opened there would be
+    // dismissed by the press that follows, on the logo's closed corner.
+    const struct {
+        int x, y;
+    } beside[] = {{size.px(dvq::kSplashLeft) - 1, size.px(dvq::kSplashTop)},
+                  {size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom) + 1}};
+    for (const auto& point : beside) {
+        SCOPED_TRACE(::testing::Message() << "beside the logo at " << point.x << "," << point.y);
+        click(window, point.x, point.y);
+        click(window, size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom));
+        EXPECT_EQ(differingOnceDrawn(window, size, splash), 0u) << "the splash screen shows";
+        click(window, size.px(dvq::kSplashLeft), size.px(dvq::kSplashTop));
+        EXPECT_EQ(differingOnceDrawn(window, size, panelPicture), 0u) << "until the next press";
+    }
+}
+
+TEST_P(Win32PanelSizeTest, AKnobsRangeAndASwitchsEdgesFollowTheSize) {
+    const PanelSize size = GetParam();
+    const HWND window = openAt(size);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(differingOnceDrawn(window, size, expected(size)), 0u) << "the panel is up";
+
+    // From the knob's corner down: 100 pixels of the 100 % panel take a
+    // quarter of the range and 400 all of it, at every size.
+    controller.values[0] = 1.0f;
+    const dvq::KnobLayout& knob = dvq::KnobLayouts[0];
+    const int left = size.px(knob.x), top = size.px(knob.y);
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(left, top));
+    ASSERT_TRUE(pumpUntil([&] { return controller.begins == 1; })) << "a press on the knob's corner drags it";
+    const struct {
+        int down;
+        float value;
+    } steps[] = {{4, 0.99f}, {100, 0.75f}, {200, 0.5f}, {396, 0.01f}};
+    for (const auto& step : steps) {
+        PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(left, top + size.px(step.down)));
+        EXPECT_TRUE(pumpUntil([&] { return std::fabs(controller.values[0] - step.value) < 1e-4f; }))
+            << step.down << " down: " << controller.values[0];
+    }
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(left, top + size.px(404)));
+    EXPECT_TRUE(pumpUntil([&] { return controller.values[0] == 0.0f; })) << "the end of the range";
+    PostMessageA(window, WM_LBUTTONUP, 0, at(left, top + size.px(404)));
+    EXPECT_TRUE(pumpUntil([&] { return controller.ends == 1; }));
+
+    // Boost toggles on its closed corner, not a pixel beyond it; the clicks
+    // beyond come first, so the toggle shows they changed nothing.
+    const dvq::SwitchLayout& boost = dvq::SwitchLayouts[1];
+    const int right = size.px(boost.x) + size.px(boost.width), bottom = size.px(boost.y) + size.px(boost.height);
+    controller.values[3] = 0.0f;
+    click(window, right + 1, bottom);
+    click(window, right, bottom + 1);
+    click(window, right, bottom);
+    EXPECT_TRUE(pumpUntil([&] { return controller.values[3] == 1.0f; }));
+    EXPECT_TRUE(framesDrawn(2));
+    EXPECT_EQ(controller.begins, 2) << "one drag and one switch click";
+    EXPECT_EQ(controller.values[3], 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Win32PanelSizeTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
+
+// A choice in the size menu resizes the open window at its next tick, and
+// the host, asked at once on its own thread, resizes its window. The user's
+// choice wins over the host's factor until the user follows the host.
+TEST_F(Win32PanelTest, AChoiceInTheSizeMenuResizesTheOpenWindow) {
+    const PanelSize& at100 = kPanelSizes[0];
+    const PanelSize& at150 = kPanelSizes[1];
+    const PanelSize& at200 = kPanelSizes[2];
+    const HWND window = openAt(at100);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(differingOnceDrawn(window, at100, expected(at100)), 0u) << "the panel is up";
+
+    click(window, 30, 110, true);  // the background
+    const std::vector<unsigned char> menu = expectedPanelPixels(kWidth, kHeight, "menu");
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(differingOnceDrawn(window, at100, menu), 0u) << "the menu shows";
+    click(window, 40, 110 + 3 * dvq::kMenuRowHeight + 7);  // its rows: follow the host, 100, 150, 200, 300 %
+    ASSERT_TRUE(pumpUntil([&] { return controller.choices() == std::vector<int>{200}; }));
+    EXPECT_TRUE(pumpUntil([&] {
+        return clientSize(window) == std::make_pair(452, 600) && clientSize(parent) == std::make_pair(452, 600);
+    })) << "the panel's window and the host's";
+    EXPECT_EQ(controller.sizeRequests(), (std::vector<std::pair<int, int>>{{452, 600}}));
+    EXPECT_EQ(differingOnceDrawn(window, at200, expected(at200)), 0u) << "the panel at 200 %";
+
+    panel.setHostScale(1.5);
+    EXPECT_TRUE(framesDrawn(3));
+    EXPECT_EQ(clientSize(window), std::make_pair(452, 600)) << "the user's choice wins";
+
+    click(window, at200.px(30), at200.px(110), true);
+    click(window, at200.px(40), at200.px(110 + 7));  // follow the host
+    ASSERT_TRUE(pumpUntil([&] { return controller.choices() == std::vector<int>{200, 0}; }));
+    EXPECT_TRUE(pumpUntil([&] { return clientSize(window) == std::make_pair(339, 450); }));
+    EXPECT_EQ(differingOnceDrawn(window, at150, expected(at150)), 0u) << "the panel at 150 %";
+    EXPECT_EQ(controller.sizeRequests().back(), std::make_pair(339, 450));
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 // The Linux module's editor in a real X11 window, opened as a Linux host
-// opens it: an X Window id as the parent in effEditOpen.
-// gtest first: Xlib's macros (None, Bool) would otherwise rename its types.
+// opens it: an X Window id as the parent in effEditOpen; and the panel
+// itself in a real window at each of its sizes.
+// gtest and the editor first: Xlib's macros (None, Bool) would otherwise
+// rename their names.
 #include <gtest/gtest.h>
+
+#include "editor/control_layout.h"
+#include "editor/dynamics_editor.h"
+#include "panel_controller.h"
+#include "panel_sizes.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +35,7 @@
 
 #include "expected_panel.h"
 #include "module_under_test.h"
+#include "panel_checks.h"
 #include "recording_host.h"
 
 namespace {
@@ -603,6 +611,210 @@ TEST_F(X11HostThreadTest, IdleAndCloseOnTwoThreadsAtOnce) {
         XSync(display, False);
         EXPECT_TRUE(waitUntil([&] { return children(parent).empty(); })) << "cycle " << cycle;
     }
+}
+
+// The panel itself in a real window at each of its sizes, driven as a
+// format's adapter drives it: the host's factor before the window opens, the
+// user's choice in the size menu, and a host that resizes its window when
+// the panel asks. Its values are the module's defaults, and its pixels are
+// dvq-snapshot's for those values at that size.
+class X11PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A window still too large for its host's reads as an error, not an exit.
+        previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        waitUntil([&] { return (display = XOpenDisplay(nullptr)) != nullptr; }, 5000);
+        ASSERT_NE(display, nullptr) << "no X display";
+        AEffect* defaults = moduleUnderTest().createInstance(RecordingHost::callback());
+        ASSERT_NE(defaults, nullptr);
+        for (int i = 0; i < 8; ++i) controller.values[i] = values[i] = defaults->getParameter(defaults, i);
+        dispatch(defaults, effClose);
+        controller.onSizeRequest = [this](int width, int height) {
+            XResizeWindow(display, parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            XSync(display, False);
+            return true;
+        };
+    }
+    void TearDown() override {
+        panel.close();
+        if (display) {
+            if (parent) XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+        XSetErrorHandler(previousHandler);
+    }
+
+    // The panel at a host's factor, in a host's window of that size at the
+    // screen's corner; its own window, or 0.
+    Window openAt(const PanelSize& size) {
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, size.px(kWidth), size.px(kHeight), 0,
+                                     0, 0);
+        XMapRaised(display, parent);
+        XSync(display, False);
+        panel.setHostScale(size.factor);
+        if (!panel.open(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent)))) return 0;
+        return static_cast<Window>(reinterpret_cast<std::uintptr_t>(panel.nativeWindow()));
+    }
+    // dvq-snapshot's panel for the same values at a size, with more options.
+    std::vector<unsigned char> inMemory(const PanelSize& size, const std::string& options = "") {
+        return panel_checks::inMemoryPanel(DVQ_SNAPSHOT_PATH, values,
+                                           " --ticks 5 --ui-scale " + std::to_string(size.percent) + "%" + options,
+                                           size.px(kWidth), size.px(kHeight));
+    }
+    // Waits, idling as a host does, until the window shows the picture;
+    // gives the pixels that differ when it stops.
+    int differingOnceDrawn(Window window, const PanelSize& size, const std::vector<unsigned char>& expected) {
+        int differing = -1;
+        waitUntil([&] {
+            panel.idle();
+            differing = panel_checks::differingPixels(display, window, expected, size.px(kWidth), size.px(kHeight));
+            return differing == 0;
+        });
+        return differing;
+    }
+    std::pair<int, int> sizeOf(Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        return {attributes.width, attributes.height};
+    }
+    bool framesDrawn(int count) {
+        const int from = controller.frames;
+        return waitUntil([&] { return controller.frames >= from + count; });
+    }
+    void pointerTo(int x, int y) {
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        XSync(display, False);
+    }
+    void button(unsigned which, bool down) {
+        XTestFakeButtonEvent(display, which, down ? True : False, 0);
+        XSync(display, False);
+    }
+    void click(int x, int y, unsigned which = 1) {
+        pointerTo(x, y);
+        button(which, true);
+        button(which, false);
+    }
+
+    RecordingHost host;  // for the module instance that gives the default values
+    Display* display = nullptr;
+    Window parent = 0;
+    XErrorHandler previousHandler = nullptr;
+    float values[8] = {};
+    PanelController controller;
+    dvq::DynamicsEditor panel{controller};
+};
+
+class X11PanelSizeTest : public X11PanelTest, public ::testing::WithParamInterface<PanelSize> {};
+
+TEST_P(X11PanelSizeTest, PixelsAreTheInMemoryPanelsAndTheLogoShowsTheSplashScreen) {
+    const PanelSize size = GetParam();
+    const Window window = openAt(size);
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    EXPECT_EQ(attributes.width, size.px(kWidth));
+    EXPECT_EQ(attributes.height, size.px(kHeight));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    const std::vector<unsigned char> expected = inMemory(size), splash = inMemory(size, " --splash");
+    ASSERT_FALSE(expected.empty()) << "dvq-snapshot drew the panel";
+    ASSERT_FALSE(splash.empty()) << "and the splash screen";
+    EXPECT_EQ(differingOnceDrawn(window, size, expected), 0) << "pixels differ from the in-memory panel";
+
+    // Beside the logo nothing opens: a splash screen opened there would be
+    // dismissed by the press that follows, on the logo's closed corner.
+    const struct {
+        int x, y;
+    } beside[] = {{size.px(dvq::kSplashLeft) - 1, size.px(dvq::kSplashTop)},
+                  {size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom) + 1}};
+    for (const auto& point : beside) {
+        SCOPED_TRACE(::testing::Message() << "beside the logo at " << point.x << "," << point.y);
+        click(point.x, point.y);
+        click(size.px(dvq::kSplashRight), size.px(dvq::kSplashBottom));
+        EXPECT_EQ(differingOnceDrawn(window, size, splash), 0) << "the splash screen shows";
+        click(size.px(dvq::kSplashLeft), size.px(dvq::kSplashTop));
+        EXPECT_EQ(differingOnceDrawn(window, size, expected), 0) << "until the next press";
+    }
+}
+
+TEST_P(X11PanelSizeTest, AKnobsRangeAndASwitchsEdgesFollowTheSize) {
+    const PanelSize size = GetParam();
+    const Window window = openAt(size);
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(differingOnceDrawn(window, size, inMemory(size)), 0) << "the panel is up";
+
+    // From the knob's corner down: 100 pixels of the 100 % panel take a
+    // quarter of the range and 400 all of it, at every size.
+    controller.values[0] = 1.0f;
+    const dvq::KnobLayout& knob = dvq::KnobLayouts[0];
+    const int left = size.px(knob.x), top = size.px(knob.y);
+    pointerTo(left, top);
+    button(1, true);
+    ASSERT_TRUE(waitUntil([&] { return controller.begins == 1; })) << "a press on the knob's corner drags it";
+    const struct {
+        int down;
+        float value;
+    } steps[] = {{4, 0.99f}, {100, 0.75f}, {200, 0.5f}, {396, 0.01f}};
+    for (const auto& step : steps) {
+        pointerTo(left, top + size.px(step.down));
+        EXPECT_TRUE(waitUntil([&] { return std::fabs(controller.values[0] - step.value) < 1e-4f; }))
+            << step.down << " down: " << controller.values[0];
+    }
+    pointerTo(left, top + size.px(404));
+    EXPECT_TRUE(waitUntil([&] { return controller.values[0] == 0.0f; })) << "the end of the range";
+    button(1, false);
+    EXPECT_TRUE(waitUntil([&] { return controller.ends == 1; }));
+
+    // Boost toggles on its closed corner, not a pixel beyond it; the clicks
+    // beyond come first, so the toggle shows they changed nothing.
+    const dvq::SwitchLayout& boost = dvq::SwitchLayouts[1];
+    const int right = size.px(boost.x) + size.px(boost.width), bottom = size.px(boost.y) + size.px(boost.height);
+    controller.values[3] = 0.0f;
+    click(right + 1, bottom);
+    click(right, bottom + 1);
+    click(right, bottom);
+    EXPECT_TRUE(waitUntil([&] { return controller.values[3] == 1.0f; }));
+    EXPECT_TRUE(framesDrawn(2));
+    EXPECT_EQ(controller.begins, 2) << "one drag and one switch click";
+    EXPECT_EQ(controller.values[3], 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, X11PanelSizeTest, ::testing::ValuesIn(kPanelSizes), panelSizeName);
+
+// A choice in the size menu resizes the open window at its next tick; the
+// host hears of the size at its next idle and resizes its own window. The
+// user's choice wins over the host's factor until the user follows the host.
+TEST_F(X11PanelTest, AChoiceInTheSizeMenuResizesTheOpenWindow) {
+    const PanelSize& at100 = kPanelSizes[0];
+    const PanelSize& at150 = kPanelSizes[1];
+    const PanelSize& at200 = kPanelSizes[2];
+    const Window window = openAt(at100);
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(differingOnceDrawn(window, at100, inMemory(at100)), 0) << "the panel is up";
+
+    click(30, 110, 3);  // the background
+    EXPECT_EQ(differingOnceDrawn(window, at100, inMemory(at100, " --menu 30,110")), 0) << "the menu shows";
+    click(40, 110 + 3 * dvq::kMenuRowHeight + 7);  // its rows: follow the host, 100, 150, 200, 300 %
+    ASSERT_TRUE(waitUntil([&] { return controller.choices() == std::vector<int>{200}; }));
+    EXPECT_TRUE(waitUntil([&] {
+        panel.idle();
+        return sizeOf(window) == std::make_pair(452, 600) && sizeOf(parent) == std::make_pair(452, 600);
+    })) << "the panel's window and the host's";
+    EXPECT_EQ(controller.sizeRequests(), (std::vector<std::pair<int, int>>{{452, 600}}));
+    EXPECT_EQ(differingOnceDrawn(window, at200, inMemory(at200)), 0) << "pixels differ from the panel at 200 %";
+
+    panel.setHostScale(1.5);
+    EXPECT_TRUE(framesDrawn(3));
+    EXPECT_EQ(sizeOf(window), std::make_pair(452, 600)) << "the user's choice wins";
+
+    click(at200.px(30), at200.px(110), 3);
+    click(at200.px(40), at200.px(110 + 7));  // follow the host
+    ASSERT_TRUE(waitUntil([&] { return controller.choices() == std::vector<int>{200, 0}; }));
+    EXPECT_TRUE(waitUntil([&] {
+        panel.idle();
+        return sizeOf(window) == std::make_pair(339, 450);
+    }));
+    EXPECT_EQ(differingOnceDrawn(window, at150, inMemory(at150)), 0) << "pixels differ from the panel at 150 %";
+    EXPECT_EQ(controller.sizeRequests().back(), std::make_pair(339, 450));
 }
 
 // A host that ends without closing what it opened leaves them unfreed, as

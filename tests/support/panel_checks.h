@@ -34,10 +34,12 @@ inline int threads() { return entriesIn("/proc/self/task"); }
 inline int openFiles() { return entriesIn("/proc/self/fd"); }  // X connections included
 
 // The in-memory panel for eight values, as the given dvq-snapshot draws it
-// with its options (" --ticks 5" settles the meters at rest), as RGB rows;
-// empty when it could not be drawn.
+// with its options (" --ticks 5" settles the meters at rest; add
+// " --ui-scale 2" for 200 %), as RGB rows; empty when it could not be drawn
+// or is not of the size given.
 inline std::vector<unsigned char> inMemoryPanel(const char* snapshotTool, const float* values,
-                                                const std::string& options = " --ticks 5") {
+                                                const std::string& options = " --ticks 5", int width = kWidth,
+                                                int height = kHeight) {
     const std::string path = ::testing::TempDir() + "expected-panel-" + std::to_string(::getpid()) + ".ppm";
     std::string command = std::string("'") + snapshotTool + "'" + options;
     for (int i = 0; i < 8; ++i) {
@@ -51,20 +53,23 @@ inline std::vector<unsigned char> inMemoryPanel(const char* snapshotTool, const 
     int w = 0, h = 0, maximum = 0;
     file >> magic >> w >> h >> maximum;
     file.get();
-    if (magic != "P6" || w != kWidth || h != kHeight) return {};
+    if (magic != "P6" || w != width || h != height) return {};
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), {});
 }
 
-// Pixels of the window that differ from the picture; every one when the
-// window cannot be read.
-inline int differingPixels(Display* display, Window window, const std::vector<unsigned char>& expected) {
-    XImage* image = XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-    if (!image) return kWidth * kHeight;
+// Pixels of the window that differ from the picture of its size; every one
+// when the window cannot be read (an X error then goes to the display's
+// error handler: with Xlib's own, the process ends).
+inline int differingPixels(Display* display, Window window, const std::vector<unsigned char>& expected,
+                           int width = kWidth, int height = kHeight) {
+    if (expected.size() != std::size_t(width) * height * 3) return width * height;
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return width * height;
     int differing = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            const unsigned char* want = &expected[(std::size_t(y) * kWidth + x) * 3];
+            const unsigned char* want = &expected[(std::size_t(y) * width + x) * 3];
             differing +=
                 ((pixel >> 16) & 0xFF) != want[0] || ((pixel >> 8) & 0xFF) != want[1] || (pixel & 0xFF) != want[2];
         }

@@ -349,6 +349,161 @@ TEST_F(SnapshotCommandLine, RefusesValuesThePlugInCannotTake) {
     EXPECT_NE(word.err.find("Off, On"), std::string::npos) << "names the words it takes: " << word.err;
 }
 
+// A binary PPM's size and its RGB bytes; 0 x 0 when it is not one.
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+};
+Picture readPpm(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Picture picture;
+    file >> magic >> picture.width >> picture.height >> maximum;
+    file.get();
+    picture.rgb.assign(std::istreambuf_iterator<char>(file), {});
+    if (magic != "P6" || maximum != 255 || picture.rgb.size() != std::size_t(picture.width) * picture.height * 3)
+        return {};
+    return picture;
+}
+
+TEST_F(SnapshotCommandLine, UiScaleDrawsThePanelAtEachSizeHoweverItIsSpelled) {
+    const struct {
+        std::vector<std::string> spellings;
+        int width, height;
+    } sizes[] = {
+        {{"1", "100", "100%", "1.0"}, 226, 300},
+        {{"1.5", "150", "150%", " 150 % "}, 339, 450},
+        {{"2", "200", "200%", "2.00"}, 452, 600},
+        {{"3", "300", "300%", "3"}, 678, 900},
+    };
+    const fs::path plain = dir / "plain.ppm";
+    ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {plain.string()}).status, 0);
+    std::vector<std::string> drawn;
+    for (const auto& size : sizes) {
+        const fs::path first = dir / "first.ppm";
+        for (const std::string& spelling : size.spellings) {
+            const fs::path picture = dir / "scaled.ppm";
+            const Outcome outcome = run(DVQ_SNAPSHOT_PATH, {"--ui-scale", spelling, picture.string()});
+            ASSERT_EQ(outcome.status, 0) << spelling << ": " << outcome.err;
+            const Picture read = readPpm(picture);
+            EXPECT_EQ(read.width, size.width) << spelling;
+            EXPECT_EQ(read.height, size.height) << spelling;
+            if (spelling == size.spellings.front())
+                fs::copy_file(picture, first, fs::copy_options::overwrite_existing);
+            else
+                EXPECT_EQ(contents(picture), contents(first)) << spelling;
+        }
+        drawn.push_back(contents(first));
+    }
+    EXPECT_EQ(drawn[0], contents(plain)) << "1 is the panel's own size";
+
+    const char* const wrong[] = {"1.25", "0", "4", "250", "1.5%", "x2", "", "nan", "-1"};
+    for (const char* spelling : wrong) {
+        const Outcome outcome = run(DVQ_SNAPSHOT_PATH, {"--ui-scale", spelling, plain.string()});
+        expectUsageError(outcome, "dvq-snapshot", spelling);
+        EXPECT_NE(outcome.err.find("1, 1.5, 2 or 3"), std::string::npos) << "names the sizes: " << outcome.err;
+    }
+}
+
+TEST_F(SnapshotCommandLine, EnlargeRepeatsEveryPixelAndScaleIsItsOldSpelling) {
+    const fs::path plain = dir / "plain.ppm", enlarged = dir / "enlarged.ppm", old = dir / "old.ppm";
+    ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {"--ui-scale", "1.5", plain.string()}).status, 0);
+    ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {"--ui-scale", "1.5", "--enlarge", "3", enlarged.string()}).status, 0);
+    ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {"--ui-scale", "1.5", "--scale", "3", old.string()}).status, 0);
+    EXPECT_EQ(contents(enlarged), contents(old));
+    const Picture small = readPpm(plain), large = readPpm(enlarged);
+    ASSERT_EQ(large.width, 3 * small.width);
+    ASSERT_EQ(large.height, 3 * small.height);
+    int differing = 0;
+    for (int y = 0; y < large.height; ++y)
+        for (int x = 0; x < large.width; ++x)
+            differing += large.rgb.compare(std::size_t(y * large.width + x) * 3, 3, small.rgb,
+                                           std::size_t((y / 3) * small.width + x / 3) * 3, 3) != 0;
+    EXPECT_EQ(differing, 0);
+    // A PNG's size is in its header, big-endian, from byte 16.
+    const fs::path png = dir / "enlarged.png";
+    ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {"--enlarge", "2", png.string()}).status, 0);
+    const std::string header = contents(png).substr(0, 24);
+    ASSERT_EQ(header.size(), 24u);
+    auto word = [&](std::size_t at) {
+        return (unsigned(std::uint8_t(header[at])) << 24) | (unsigned(std::uint8_t(header[at + 1])) << 16) |
+               (unsigned(std::uint8_t(header[at + 2])) << 8) | unsigned(std::uint8_t(header[at + 3]));
+    };
+    EXPECT_EQ(word(16), 452u);
+    EXPECT_EQ(word(20), 600u);
+    for (const char* option : {"--enlarge", "--scale"})
+        for (const char* times : {"0", "9", "x"})
+            expectUsageError(run(DVQ_SNAPSHOT_PATH, {option, times, plain.string()}), "dvq-snapshot",
+                             std::string(option) + " " + times);
+}
+
+// The menu covers the panel from its corner, the point given rounded down
+// to even pixels of the 100 % panel and moved as far as it must to stay on
+// it, at every size; nothing else changes.
+TEST_F(SnapshotCommandLine, MenuShowsTheSizeMenuWhereTheBackgroundWasRightClicked) {
+    const struct {
+        const char* scale;
+        const char* at;
+        int left, top, halves;
+    } cases[] = {
+        {"1", "5,5", 4, 4, 2},       {"1", "225,299", 150, 230, 2}, {"1.5", "9,121", 8, 120, 3},
+        {"2", "220,13", 150, 12, 4}, {"3", "31,111", 30, 110, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scale) + " at " + c.at);
+        const fs::path plain = dir / "plain.ppm", menu = dir / "menu.ppm";
+        ASSERT_EQ(run(DVQ_SNAPSHOT_PATH, {"--ui-scale", c.scale, plain.string()}).status, 0);
+        const Outcome outcome = run(DVQ_SNAPSHOT_PATH, {"--ui-scale", c.scale, "--menu", c.at, menu.string()});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const Picture without = readPpm(plain), with = readPpm(menu);
+        ASSERT_EQ(with.width, without.width);
+        auto px = [&](int length) { return length * c.halves / 2; };
+        int inside = 0, outside = 0;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                const bool differs = with.rgb.compare(std::size_t(y * with.width + x) * 3, 3, without.rgb,
+                                                      std::size_t(y * with.width + x) * 3, 3) != 0;
+                const bool covered = x >= px(c.left) && x < px(c.left) + px(76) && y >= px(c.top) &&
+                                     y < px(c.top) + px(70);
+                (covered ? inside : outside) += differs;
+            }
+        EXPECT_GT(inside, 0) << "the menu shows";
+        EXPECT_EQ(outside, 0) << "and nothing beyond it changes";
+    }
+
+    const fs::path picture = dir / "refused.ppm";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } wrong[] = {
+        {{"--menu", "113,66"}, "background only"},   // the Reduction knob
+        {{"--menu", "190,250"}, "background only"},  // the Boost switch
+        {{"--menu", "226,0"}, "0 to 225"},
+        {{"--menu", "0,300"}, "0 to 225"},
+        {{"--menu", "5"}, "X,Y"},
+        {{"--menu", "5,5,5"}, "X,Y"},
+        {{"--menu", "5,5", "--splash"}, "--splash"},
+    };
+    for (const auto& c : wrong) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back(picture.string());
+        const Outcome outcome = run(DVQ_SNAPSHOT_PATH, arguments);
+        expectUsageError(outcome, "dvq-snapshot", c.arguments[1]);
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+        EXPECT_FALSE(fs::exists(picture)) << c.arguments[1];
+    }
+}
+
+TEST_F(SnapshotCommandLine, HelpNamesEveryOptionAndScaleAsTheOldSpelling) {
+    const Outcome help = run(DVQ_SNAPSHOT_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: dvq-snapshot", 0), 0u) << help.out;
+    for (const char* option : {"--ui-scale S", "--menu X,Y", "--enlarge N", "--splash", "--ticks N"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_NE(help.out.find("--scale N          the old spelling of --enlarge"), std::string::npos) << help.out;
+}
+
 using ToolVersion = ToolTest;
 
 TEST_F(ToolVersion, EveryToolPrintsItsNameAndTheProjectVersion) {

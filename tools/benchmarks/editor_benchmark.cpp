@@ -1,6 +1,7 @@
-// Cost of the editor on the in-memory window system, at each panel size: an
-// idle frame (only the meters move), a full redraw, and an open (the size's
-// graphics decoded from the module, the window, the first frame) with its close.
+// Cost of one editor frame on the in-memory window system: an idle frame
+// (only the meters move) and a full redraw, and an editor's open with its
+// first frame, at each of the panel's sizes (the argument: 0 for 100 %, 1
+// for 150 %, 2 for 200 %, 3 for 300 %).
 #include <benchmark/benchmark.h>
 
 #include "engine/dynamics_engine.h"
@@ -32,8 +33,6 @@ public:
     std::uintptr_t setTimer(dvq::WindowHandle, std::uintptr_t id, unsigned) override { return id; }
     void killTimer(dvq::WindowHandle, std::uintptr_t) override {}
     void showArrowCursor() override {}
-    double desktopScale(void*) override { return factor; }
-    double factor = 1.0;
     void captureMouse(dvq::WindowHandle) override {}
     void releaseMouse() override {}
     std::unique_ptr<WindowPixels> window;
@@ -43,18 +42,19 @@ constexpr double kFactors[] = {1.0, 1.5, 2.0, 3.0};
 
 void editorFrame(benchmark::State& state, bool full) {
     BenchWindowSystem windows;
-    windows.factor = kFactors[state.range(0)];
     dvq::useWindowSystem(&windows);
     auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(silentHost));
     dvq::DynamicsEditor* editor = effect->editorPanel();
-    editor->setHostScale(windows.factor);
     int parent = 0;
+    editor->setHostScale(kFactors[state.range(0)]);
     editor->open(&parent);
     dvq::DynamicsEngine& engine = effect->dynamicsEngine();
     std::intptr_t result = 0;
     float level = 0.0f;
     for (auto _ : state) {
-        // The engine reports a new reduction and peak each frame, as in play.
+        // The engine reports a new reduction and peak each frame, as in play,
+        // after the reset the last frame asked for, as the audio thread does.
+        engine.performRequestedMeterReset();
         level = level > 0.9f ? 0.05f : level + 0.01f;
         engine.minGain = 1.0f - level;
         engine.outputPeak = level;
@@ -72,16 +72,16 @@ void fullEditorFrame(benchmark::State& state) { editorFrame(state, true); }
 BENCHMARK(idleEditorFrame)->DenseRange(0, 3);
 BENCHMARK(fullEditorFrame)->DenseRange(0, 3);
 
-// The only editor of the process: every open loads its size's graphics anew.
-void openEditor(benchmark::State& state) {
+// The editor opening with no other open, so its size's graphics are decoded
+// anew, and its first frame drawn whole.
+void openAndFirstFrame(benchmark::State& state) {
     BenchWindowSystem windows;
-    windows.factor = kFactors[state.range(0)];
     dvq::useWindowSystem(&windows);
     auto* effect = static_cast<dvq::Vst2Effect*>(dvq::createEffectInstance(silentHost));
     dvq::DynamicsEditor* editor = effect->editorPanel();
-    editor->setHostScale(windows.factor);
-    std::intptr_t result = 0;
+    editor->setHostScale(kFactors[state.range(0)]);
     int parent = 0;
+    std::intptr_t result = 0;
     for (auto _ : state) {
         editor->open(&parent);
         editor->handleMessage(dvq::kMessageTimer, dvq::DynamicsEditor::kTimerId, 0, result);
@@ -91,7 +91,7 @@ void openEditor(benchmark::State& state) {
     record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
     dvq::useWindowSystem(nullptr);
 }
-BENCHMARK(openEditor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(openAndFirstFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

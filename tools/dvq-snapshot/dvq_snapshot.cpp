@@ -1,5 +1,6 @@
 // dvq-snapshot: draws the editor panel in memory, as it would show for the
-// given values and meter readings, and writes it as a PNG picture.
+// given values and meter readings at one of its sizes, and writes it as a
+// PNG or PPM picture.
 #include <cairo.h>
 #include <getopt.h>
 
@@ -32,8 +33,13 @@ const char kUsage[] =
     "      --peak P           largest output level the engine reports\n"
     "      --clip             the output clipped\n"
     "      --splash           show the splash screen\n"
+    "      --menu X,Y         show the size menu that a right-click on the panel's\n"
+    "                         background opens, at X,Y of the 100 % panel\n"
+    "      --ui-scale S       the panel as a host at scale S shows it: 1, 1.5, 2 or 3\n"
+    "                         (or 100%, 150%, 200%, 300%); 226 x 300 pixels times S\n"
     "      --ticks N          timer ticks to run (default 1)\n"
-    "      --scale N          enlarge the picture N times (default 1)\n"
+    "      --enlarge N        enlarge the picture's pixels N times, 1 to 8 (default 1)\n"
+    "      --scale N          the old spelling of --enlarge\n"
     "  -h, --help             print this text\n"
     "      --version          print the version\n";
 
@@ -69,6 +75,38 @@ bool parseFloat(const char* text, float& value) {
     char* end = nullptr;
     value = std::strtof(text, &end);
     return *text != 0 && *end == 0;
+}
+
+// A host's factor for --ui-scale: one of the panel's sizes, as a factor (1.5)
+// or a percentage (150%, or 150 without the sign).
+bool parseUiScale(const std::string& text, double& factor) {
+    std::string number = normalized(text);
+    const bool percent = !number.empty() && number.back() == '%';
+    if (percent) number = normalized(number.substr(0, number.size() - 1));
+    float value = 0.0f;
+    if (!parseFloat(number.c_str(), value)) return false;
+    for (int scale = dvq::kScale100; scale < dvq::kPanelScaleCount; ++scale) {
+        const int p = dvq::kScalePercent[scale];
+        if (value == static_cast<float>(p) || (!percent && value == static_cast<float>(p) / 100.0f)) {
+            factor = p / 100.0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// X,Y of the 100 % panel, inside it.
+bool parsePoint(const std::string& text, int& x, int& y) {
+    char* end = nullptr;
+    const long px = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != ',') return false;
+    const char* second = end + 1;
+    const long py = std::strtol(second, &end, 10);
+    if (end == second || *end != 0) return false;
+    if (px < 0 || px >= dvq::kPanelWidth || py < 0 || py >= dvq::kPanelHeight) return false;
+    x = static_cast<int>(px);
+    y = static_cast<int>(py);
+    return true;
 }
 
 std::string dispatchedText(AEffect* record, VstInt32 opcode, int index) {
@@ -116,13 +154,13 @@ bool settingValue(AEffect* record, int index, const std::string& text, float& va
 }
 
 // A binary PPM holds the exact pixels, for comparing with other renderings.
-bool writePpm(const dvq::HeadlessWindowSystem::Pixels& pixels, const std::string& path) {
+bool writePpm(const dvq::HeadlessWindowSystem::Pixels& pixels, int scale, const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", pixels.width, pixels.height);
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x) {
-            const std::uint8_t* p = pixels.at(x, y);
+    std::fprintf(file, "P6\n%d %d\n255\n", pixels.width * scale, pixels.height * scale);
+    for (int y = 0; y < pixels.height * scale; ++y)
+        for (int x = 0; x < pixels.width * scale; ++x) {
+            const std::uint8_t* p = pixels.at(x / scale, y / scale);
             const unsigned char rgb[3] = {p[2], p[1], p[0]};
             std::fwrite(rgb, 1, 3, file);
         }
@@ -150,16 +188,18 @@ int run(int argc, char** argv) {
     std::string program;
     std::vector<std::pair<std::string, std::string>> settings;
     float minGain = 1.0f, peak = 0.0f;
-    bool clip = false, splash = false;
-    int ticks = 1, scale = 1;
-    enum { kMinGain = 1000, kPeak, kClip, kSplash, kTicks, kScale, kVersion };
+    bool clip = false, splash = false, menu = false;
+    int ticks = 1, enlarge = 1, menuX = 0, menuY = 0;
+    double uiScale = 1.0;
+    enum { kMinGain = 1000, kPeak, kClip, kSplash, kMenu, kUiScale, kTicks, kEnlarge, kScale, kVersion };
     const option longOptions[] = {
-        {"program", required_argument, nullptr, 'p'}, {"set", required_argument, nullptr, 's'},
+        {"program", required_argument, nullptr, 'p'},      {"set", required_argument, nullptr, 's'},
         {"min-gain", required_argument, nullptr, kMinGain}, {"peak", required_argument, nullptr, kPeak},
-        {"clip", no_argument, nullptr, kClip},         {"splash", no_argument, nullptr, kSplash},
-        {"ticks", required_argument, nullptr, kTicks}, {"scale", required_argument, nullptr, kScale},
-        {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
+        {"clip", no_argument, nullptr, kClip},              {"splash", no_argument, nullptr, kSplash},
+        {"menu", required_argument, nullptr, kMenu},        {"ui-scale", required_argument, nullptr, kUiScale},
+        {"ticks", required_argument, nullptr, kTicks},      {"enlarge", required_argument, nullptr, kEnlarge},
+        {"scale", required_argument, nullptr, kScale},      {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},        {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":p:s:h", longOptions, nullptr)) != -1;) {
@@ -187,13 +227,26 @@ int run(int argc, char** argv) {
             case kSplash:
                 splash = true;
                 break;
+            case kMenu:
+                if (!parsePoint(optarg, menuX, menuY))
+                    return fail("--menu takes X,Y on the 100 % panel (0 to 225, 0 to 299), not '" +
+                                std::string(optarg) + "'");
+                menu = true;
+                break;
+            case kUiScale:
+                if (!parseUiScale(optarg, uiScale))
+                    return fail("--ui-scale takes 1, 1.5, 2 or 3 (or 100%, 150%, 200%, 300%), not '" +
+                                std::string(optarg) + "'");
+                break;
             case kTicks:
                 ticks = std::atoi(optarg);
                 if (ticks < 1) return fail("--ticks takes a whole number of 1 or more");
                 break;
+            case kEnlarge:
             case kScale:
-                scale = std::atoi(optarg);
-                if (scale < 1 || scale > 8) return fail("--scale takes 1 to 8");
+                enlarge = std::atoi(optarg);
+                if (enlarge < 1 || enlarge > 8)
+                    return fail(std::string(c == kScale ? "--scale" : "--enlarge") + " takes 1 to 8");
                 break;
             case 'h':
                 std::fputs(kUsage, stdout);
@@ -206,6 +259,7 @@ int run(int argc, char** argv) {
         }
     }
     if (argc - optind != 1) return fail("give one output file (see --help)");
+    if (menu && splash) return fail("--menu and --splash cannot show at once: the splash screen covers the menu");
     const std::string output = argv[optind];
 
     dvq::HeadlessWindowSystem windows;
@@ -239,13 +293,26 @@ int run(int argc, char** argv) {
 
     int parent = 0;  // stands for the host's window
     dvq::DynamicsEditor* editor = effect->editorPanel();
+    // As a host tells it before the window opens, on a desktop of that density
+    // for an adapter that lets the desktop decide.
+    editor->setHostScale(uiScale);
+    windows.desktopFactor = uiScale;
     if (!editor->open(&parent)) return fail("the editor did not open");
     closing.editorOpen = true;
     dvq::WindowHandle window = editor->windowHandle();
-    if (splash) {
-        const std::intptr_t logo = dvq::HeadlessWindowSystem::mousePosition(113, 267);
-        windows.send(window, dvq::kMessageLeftButtonDown, 0, logo);
-        windows.send(window, dvq::kMessageLeftButtonUp, 0, logo);
+    // A click at a point of the 100 % panel, in the pixels of the size shown.
+    auto click = [&](int x, int y, std::uint32_t down, std::uint32_t up) {
+        const int scale = editor->shownScale();
+        const std::intptr_t at = dvq::HeadlessWindowSystem::mousePosition(dvq::scaled(x, scale), dvq::scaled(y, scale));
+        windows.send(window, down, 0, at);
+        windows.send(window, up, 0, at);
+    };
+    if (splash) click(113, 267, dvq::kMessageLeftButtonDown, dvq::kMessageLeftButtonUp);  // the logo
+    if (menu) {
+        click(menuX, menuY, dvq::kMessageRightButtonDown, dvq::kMessageRightButtonUp);
+        if (editor->interactionMode() != dvq::DynamicsEditor::kMenu)
+            return fail("--menu " + std::to_string(menuX) + "," + std::to_string(menuY) +
+                        " is on a knob or switch: the size menu opens on the background only");
     }
     dvq::DynamicsEngine& engine = effect->dynamicsEngine();
     engine.minGain = minGain;
@@ -254,7 +321,8 @@ int run(int argc, char** argv) {
     for (int i = 0; i < ticks; ++i) windows.tick(window);
 
     const bool ppm = output.size() > 4 && output.compare(output.size() - 4, 4, ".ppm") == 0;
-    const bool written = ppm ? writePpm(windows.screen(window), output) : writePng(windows.screen(window), scale, output);
+    const bool written =
+        ppm ? writePpm(windows.screen(window), enlarge, output) : writePng(windows.screen(window), enlarge, output);
     return written ? 0 : fail("cannot write " + output);
 }
 
