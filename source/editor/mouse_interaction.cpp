@@ -112,9 +112,11 @@ int DynamicsEditor::menuRowAt(int x, int y) const {
     return -1;
 }
 
+// The splash screen and the size menu stay after the click that opened
+// them, until the next press.
 void DynamicsEditor::onButtonUp() {
     if (mode == kDragging) plugin.endEdit(dragParam);
-    if (mode != kSplash) mode = kIdle;
+    if (mode != kSplash && mode != kMenu) mode = kIdle;
 }
 
 void DynamicsEditor::clickSwitch(int button, int x, int y) {
