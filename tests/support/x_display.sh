@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# x_display.sh start|stop STATE_DIR: a virtual X display on a free number for
-# the tests that open windows; stop ends it by its process id.
+# x_display.sh start|stop STATE_DIR [RESOURCE...]: a virtual X display on a
+# free number for the tests that open windows; stop ends it by its process
+# id. Resources given (one "name: value" line each, "Xft.dpi: 192" say) are
+# published on the root window as a desktop's xrdb publishes them; such a
+# display keeps them when its last client leaves, as a desktop's session does.
 set -euo pipefail
 action=$1
 state=$2
+shift 2
 mkdir -p "$state"
 case "$action" in
   start)
@@ -11,7 +15,9 @@ case "$action" in
     for number in $(seq 90 140); do
       [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || break
     done
-    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    keep=()
+    [ $# -eq 0 ] || keep=(-noreset)
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp "${keep[@]}" >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
     echo ":$number" >"$state/display"
     for _ in $(seq 1 100); do
@@ -19,6 +25,11 @@ case "$action" in
       sleep 0.1
     done
     [ -e "/tmp/.X11-unix/X$number" ] || { echo "Xvfb did not start"; cat "$state/xvfb.log"; exit 1; }
+    if [ $# -gt 0 ]; then
+      resources=$(printf '%s\n' "$@")
+      DISPLAY=":$number" xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$resources"$'\n'
+      DISPLAY=":$number" xprop -root RESOURCE_MANAGER
+    fi
     echo "Xvfb on :$number (pid $(cat "$state/xvfb.pid"))"
     ;;
   stop)
@@ -28,7 +39,7 @@ case "$action" in
     fi
     ;;
   *)
-    echo "usage: x_display.sh start|stop STATE_DIR" >&2
+    echo "usage: x_display.sh start|stop STATE_DIR [RESOURCE...]" >&2
     exit 2
     ;;
 esac
