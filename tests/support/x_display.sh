@@ -12,18 +12,23 @@ mkdir -p "$state"
 case "$action" in
   start)
     "$0" stop "$state" || true
+    # Displays started at once (the tests' two, other builds' on the machine)
+    # choose their numbers in turn, each once the one before is up.
+    exec 9>/tmp/.dvq-x-display.lock
+    flock 9
     for number in $(seq 90 140); do
       [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || break
     done
     keep=()
     [ $# -eq 0 ] || keep=(-noreset)
-    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp "${keep[@]}" >"$state/xvfb.log" 2>&1 &
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp "${keep[@]}" >"$state/xvfb.log" 2>&1 9>&- &
     echo $! >"$state/xvfb.pid"
     echo ":$number" >"$state/display"
     for _ in $(seq 1 100); do
       [ -e "/tmp/.X11-unix/X$number" ] && break
       sleep 0.1
     done
+    exec 9>&-
     [ -e "/tmp/.X11-unix/X$number" ] || { echo "Xvfb did not start"; cat "$state/xvfb.log"; exit 1; }
     if [ $# -gt 0 ]; then
       resources=$(printf '%s\n' "$@")
