@@ -328,8 +328,8 @@ protected:
         HMODULE user32 = GetModuleHandleA("user32.dll");
         using SetContext = BOOL(WINAPI*)(HANDLE);
         using SetAware = BOOL(WINAPI*)();
-        const auto setContext =
-            reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+        const auto setContext = reinterpret_cast<SetContext>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
         // Per monitor (version 2, else 1), else the whole system's density.
         if (setContext && (setContext(reinterpret_cast<HANDLE>(-4)) || setContext(reinterpret_cast<HANDLE>(-3)))) {
             awareness = "per monitor";

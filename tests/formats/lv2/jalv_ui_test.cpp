@@ -459,7 +459,8 @@ TEST_F(JalvUi, PanelShowsAtTheScaleFactorJalvPasses) {
     quit(jalv, Quit::Terminate);
     expectCleanExit(jalv, "SIGTERM");
     if (given.rfind("scaleFactor ", 0) != 0)
-        GTEST_SKIP() << "jalv.gtk3 gives its UI no ui:scaleFactor under GDK_SCALE=2 (" << given.substr(0, given.size() - 1)
+        GTEST_SKIP() << "jalv.gtk3 gives its UI no ui:scaleFactor under GDK_SCALE=2 ("
+                     << given.substr(0, given.size() - 1)
                      << "; Debian 12's 1.6.6 has no support for it): the panel showed at 100 %";
 }
 

@@ -157,9 +157,8 @@ protected:
         const float updateRate = 60.0f, factor = given.scaleFactor.value_or(0.0f);
         const std::int32_t wholeFactor = static_cast<std::int32_t>(factor);
         const bool isInt = std::string(given.type) == "http://lv2plug.in/ns/ext/atom#Int";
-        std::vector<LV2_Options_Option> options = {
-            {LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__updateRate), sizeof(float), urid("http://lv2plug.in/ns/ext/atom#Float"),
-             &updateRate}};
+        std::vector<LV2_Options_Option> options = {{LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__updateRate), sizeof(float),
+                                                    urid("http://lv2plug.in/ns/ext/atom#Float"), &updateRate}};
         if (given.scaleFactor)
             options.push_back({LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__scaleFactor), 4, urid(given.type),
                                isInt ? static_cast<const void*>(&wholeFactor) : &factor});
