@@ -39,6 +39,15 @@ if(DVQ_WINE_TESTS)
   set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED xdisplay
     RESOURCE_LOCK display)
   set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK display)
+  # A prefix of its own at 192 dpi, on the display of the desktop at 192 dpi.
+  add_test(NAME wine_session_192dpi_start
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh start ${DVQ_TEST_SESSION_192DPI} 192)
+  add_test(NAME wine_session_192dpi_stop
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine_session.sh stop ${DVQ_TEST_SESSION_192DPI})
+  set_tests_properties(wine_session_192dpi_start PROPERTIES FIXTURES_SETUP wine_192dpi
+    FIXTURES_REQUIRED xdisplay_192dpi RESOURCE_LOCK display_192dpi)
+  set_tests_properties(wine_session_192dpi_stop PROPERTIES FIXTURES_CLEANUP wine_192dpi
+    RESOURCE_LOCK display_192dpi)
   add_test(NAME linux_bit_check_output
     COMMAND dvq-bitcheck $<TARGET_FILE:dvq_vst2_module> ${CMAKE_BINARY_DIR}/bitcheck-linux.raw)
   set_tests_properties(linux_bit_check_output PROPERTIES FIXTURES_SETUP linux_bits)
@@ -84,11 +93,20 @@ foreach(arch IN LISTS DVQ_WINDOWS_ARCHS)
     continue()
   endif()
   add_test(NAME windows_${arch}_host_tests
-    COMMAND ${run_in_wine} ${dir}/tests/windows_tests.exe --gtest_brief=1)
+    COMMAND ${run_in_wine} ${dir}/tests/windows_tests.exe --gtest_brief=1 --gtest_filter=-Win32DesktopScale*)
   set_tests_properties(windows_${arch}_host_tests PROPERTIES
     FIXTURES_REQUIRED "xdisplay;wine;expected_panel"
     RESOURCE_LOCK display
     ENVIRONMENT "DVQ_EXPECTED_PANEL=Z:${CMAKE_BINARY_DIR}/expected-panel.ppm"
+    WORKING_DIRECTORY ${dir})
+  # The editor of a DPI-aware host on the desktop at 192 dpi.
+  add_test(NAME windows_${arch}_editor_follows_the_desktop_scale
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run_in_wine.sh ${DVQ_TEST_SESSION_192DPI}
+            ${dir}/tests/windows_tests.exe --gtest_brief=1 --gtest_filter=Win32DesktopScale*)
+  set_tests_properties(windows_${arch}_editor_follows_the_desktop_scale PROPERTIES
+    FIXTURES_REQUIRED "xdisplay_192dpi;wine_192dpi"
+    RESOURCE_LOCK display_192dpi
+    SKIP_RETURN_CODE 77
     WORKING_DIRECTORY ${dir})
   add_test(NAME windows_${arch}_bit_exact
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/check_bit_exact.sh ${wine_state}

@@ -12,13 +12,110 @@ namespace {
 
 class EditorWindowTest : public EditorFixture {};
 
-TEST_F(EditorWindowTest, RectangleIsFixed) {
+// VST 2.4 hosts learn the panel's size from effEditGetRect, before the open
+// and while it is open; the panel follows the desktop's density.
+TEST_F(EditorWindowTest, RectangleIsThePanelAtTheDesktopsDensity) {
+    editor()->close();
+    const struct {
+        double factor;
+        int width, height;
+    } desktops[] = {{1.0, 226, 300}, {1.25, 339, 450}, {1.5, 339, 450}, {2.0, 452, 600},
+                    {2.5, 678, 900}, {3.0, 678, 900}, {4.0, 678, 900}, {0.0, 226, 300}};
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE("desktop at " + std::to_string(desktop.factor));
+        windows.desktopFactor = desktop.factor;
+        ERect* rect = nullptr;
+        ASSERT_TRUE(effect->getEditor()->getRect(&rect));
+        EXPECT_EQ(rect->top, 0);
+        EXPECT_EQ(rect->left, 0);
+        EXPECT_EQ(rect->bottom, desktop.height);
+        EXPECT_EQ(rect->right, desktop.width);
+        ASSERT_TRUE(editor()->open(&parentWindow));
+        window = editor()->windowHandle();
+        EXPECT_EQ(screen().width, desktop.width);
+        EXPECT_EQ(screen().height, desktop.height);
+        windows.desktopFactor = 1.0;  // while open, the window's size
+        ASSERT_TRUE(effect->getEditor()->getRect(&rect));
+        EXPECT_EQ(rect->right, desktop.width);
+        EXPECT_EQ(rect->bottom, desktop.height);
+        editor()->close();
+    }
+    EXPECT_TRUE(host.calls.empty()) << "the window opened at the size the host was told";
+}
+
+// The open window moves to a screen of another density: the next tick
+// draws it at the new size, and a host that says it can size its window
+// is asked to, on its thread: at once where the window's messages arrive
+// there (Win32), at the next idle otherwise.
+TEST_F(EditorWindowTest, DensityChangeResizesTheOpenWindowAndAsksTheHost) {
+    using Size = std::pair<int, int>;
+    auto sizeRequests = [&] {
+        std::vector<Size> sizes;
+        for (const HostCall& call : host.callsOf(audioMasterSizeWindow)) sizes.emplace_back(call.index, call.value);
+        return sizes;
+    };
+    host.canDoAnswers["sizeWindow"] = 1;
+    for (bool hostThread : {true, false}) {
+        SCOPED_TRACE(hostThread ? "messages on the host's thread" : "messages on a thread of the editor's");
+        editor()->close();
+        windows.hostThreadMessages = hostThread;
+        windows.desktopFactor = 1.0;
+        ASSERT_TRUE(editor()->open(&parentWindow));
+        window = editor()->windowHandle();
+        host.clear();
+        const struct {
+            std::uint32_t message;
+            double factor;
+            Size size;
+        } moves[] = {{dvq::kMessageDpiChangedAfterParent, 2.0, {452, 600}},
+                     {dvq::kMessageDpiChanged, 1.5, {339, 450}},
+                     {dvq::kMessageDpiChangedAfterParent, 1.0, {226, 300}}};
+        std::vector<Size> asked;
+        for (const auto& move : moves) {
+            windows.desktopFactor = move.factor;
+            windows.send(window, move.message, 0, 0);
+            EXPECT_EQ(screen().width, asked.empty() ? 226 : asked.back().first) << "until the next tick";
+            tick();
+            EXPECT_EQ(Size(screen().width, screen().height), move.size);
+            if (!hostThread) {
+                EXPECT_EQ(sizeRequests(), asked) << "not from the editor's thread";
+                editor()->idle();
+            }
+            asked.push_back(move.size);
+            EXPECT_EQ(sizeRequests(), asked);
+        }
+    }
+    // A host that does not say it can is asked nothing more.
+    host.canDoAnswers.clear();
+    host.clear();
+    windows.desktopFactor = 3.0;
+    windows.send(window, dvq::kMessageDpiChanged, 0, 0);
+    tick();
+    editor()->idle();
+    EXPECT_EQ(screen().width, 678);
+    EXPECT_TRUE(sizeRequests().empty());
+    ASSERT_EQ(host.callsOf(audioMasterCanDo).size(), 1u);
+    EXPECT_EQ(host.callsOf(audioMasterCanDo)[0].text, "sizeWindow");
+}
+
+// Where the host's window is on a screen of another density than the one
+// effEditGetRect could read, the panel opens at its screen's size and asks
+// the host for it.
+TEST_F(EditorWindowTest, OpeningAtAnotherSizeThanTheRectangleAsksTheHost) {
+    editor()->close();
+    host.canDoAnswers["sizeWindow"] = 1;
     ERect* rect = nullptr;
     ASSERT_TRUE(effect->getEditor()->getRect(&rect));
-    EXPECT_EQ(rect->top, 0);
-    EXPECT_EQ(rect->left, 0);
-    EXPECT_EQ(rect->bottom, 300);
     EXPECT_EQ(rect->right, 226);
+    windows.desktopFactor = 2.0;
+    host.clear();
+    ASSERT_TRUE(effect->getEditor()->open(&parentWindow));
+    const std::vector<HostCall> requests = host.callsOf(audioMasterSizeWindow);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].index, 452);
+    EXPECT_EQ(requests[0].value, 600);
+    ASSERT_TRUE(effect->getEditor()->getRect(&rect));
+    EXPECT_EQ(rect->right, 452);
 }
 
 TEST_F(EditorWindowTest, OpenWantsEverythingAndTicksEvery30ms) {

@@ -162,6 +162,38 @@ TEST_F(MouseTest, RightPressDuringADragChangesNothingAndEitherReleaseEndsIt) {
     EXPECT_TRUE(automations().empty());
 }
 
+// A right click on the background opens the size menu, which stays after
+// the button's release until the next click: on a row, that row's size is
+// chosen; anywhere else, nothing is. (No tick in between: the window stays
+// at 100 %.)
+TEST_F(MouseTest, SizeMenuStaysOpenAfterItsClickAndTheNextClickChooses) {
+    press(150, 120, true);
+    release(150, 120, true);
+    EXPECT_EQ(editor()->interactionMode(), dvq::DynamicsEditor::kMenu) << "open after the release";
+    tick();
+    EXPECT_TRUE(shows(screen(), 150, 120 + dvq::kMenuRowHeight, dvq::kMenuWidth, 4 * dvq::kMenuRowHeight,
+                      graphic(dvq::kGraphicScaleMenu), 0, dvq::kMenuRowHeight))
+        << "the size rows are drawn, none of them chosen";
+    const struct {
+        int row;            // the row clicked, -1 for a click beside the menu
+        int chosenPercent;  // what the user has chosen afterwards
+    } cases[] = {{3, 200}, {0, 0}, {4, 300}, {-1, 300}, {1, 100}, {2, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row));
+        if (editor()->interactionMode() != dvq::DynamicsEditor::kMenu) {
+            press(150, 120, true);
+            release(150, 120, true);
+        }
+        EXPECT_EQ(editor()->interactionMode(), dvq::DynamicsEditor::kMenu);
+        const int y = c.row >= 0 ? 120 + c.row * dvq::kMenuRowHeight + dvq::kMenuRowHeight / 2 : 110;
+        press(150 + dvq::kMenuWidth / 2, y);
+        release(150 + dvq::kMenuWidth / 2, y);
+        EXPECT_EQ(editor()->interactionMode(), dvq::DynamicsEditor::kIdle);
+        EXPECT_EQ(effect->pluginInstance().panelPercent(), c.chosenPercent);
+    }
+    EXPECT_TRUE(automations().empty()) << "no parameter changed";
+}
+
 TEST_F(MouseTest, PressesCaptureTheMouseAndMovesSetTheArrow) {
     press(10, 10);
     EXPECT_TRUE(windows.mouseCaptured());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -442,6 +443,155 @@ TEST_F(Win32PanelTest, AChoiceInTheSizeMenuResizesTheOpenWindow) {
     EXPECT_TRUE(pumpUntil([&] { return clientSize(window) == std::make_pair(339, 450); }));
     EXPECT_EQ(differingOnceDrawn(window, at150, expected(at150)), 0u) << "the panel at 150 %";
     EXPECT_EQ(controller.sizeRequests().back(), std::make_pair(339, 450));
+}
+
+using Size = std::pair<int, int>;
+
+Size clientSize(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
+
+Size rectOf(AEffect* effect) {
+    ERect* rect = nullptr;
+    if (dispatch(effect, effEditGetRect, 0, 0, &rect) != 1 || !rect) return {0, 0};
+    return {rect->right - rect->left, rect->bottom - rect->top};
+}
+
+std::vector<Size> sizeRequests(const RecordingHost& host) {
+    std::vector<Size> sizes;
+    for (const HostCall& call : host.callsOf(audioMasterSizeWindow)) sizes.emplace_back(call.index, call.value);
+    return sizes;
+}
+
+// A right click on the panel's background at a point of its 100 % layout,
+// then a left click on a row of the menu it opens (76 x 70 layout pixels,
+// rows of 14 from 'Follow host' to 300 %, its corner the click's rounded
+// down to even pixels), as the window's messages bring them, at the size
+// the panel is shown.
+void chooseFromTheMenu(HWND editor, int row, int x = 151, int y = 121) {
+    const int width = clientSize(editor).first;
+    auto at100 = [&](int px, int py) { return at(px * width / kWidth, py * width / kWidth); };
+    PostMessageA(editor, WM_RBUTTONDOWN, MK_RBUTTON, at100(x, y));
+    PostMessageA(editor, WM_RBUTTONUP, 0, at100(x, y));
+    const int left = std::min(x, kWidth - 76) & ~1, top = std::min(y, kHeight - 70) & ~1;
+    PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, at100(left + 38, top + 14 * row + 7));
+    PostMessageA(editor, WM_LBUTTONUP, 0, at100(left + 38, top + 14 * row + 7));
+}
+
+// The tick of the editor's timer (its identifier is 1), now.
+void nextTick(HWND editor) { SendMessageA(editor, WM_TIMER, 1, 0); }
+
+// A choice from the panel's size menu takes effect at the window's next
+// tick, and a host that says it can size its window is asked to, from the
+// window procedure on its own thread; one that does not is asked nothing.
+TEST_F(Win32EditorTest, MenuChoiceResizesTheWindowAndAsksAHostThatCanSizeIt) {
+    const struct {
+        const char* what;
+        bool listed;
+        VstIntPtr answer;
+    } hosts[] = {{"can size its window", true, 1}, {"cannot", true, -1}, {"does not say", false, 0}};
+    for (const auto& kind : hosts) {
+        SCOPED_TRACE(std::string("a host that ") + kind.what);
+        dispatch(effect, effClose);  // a new instance: nothing chosen yet
+        effect = moduleUnderTest().createInstance(RecordingHost::callback());
+        ASSERT_NE(effect, nullptr);
+        host.canDoAnswers.clear();
+        if (kind.listed) host.canDoAnswers["sizeWindow"] = kind.answer;
+        HWND editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        host.clear();
+        EXPECT_EQ(clientSize(editor), Size(226, 300));
+        const bool sizes = kind.answer == 1;
+
+        chooseFromTheMenu(editor, 3);  // 200 %
+        EXPECT_TRUE(pumpUntil([&] { return clientSize(editor) == Size(452, 600); }));
+        const std::vector<Size> larger{{452, 600}};
+        EXPECT_EQ(sizeRequests(host), sizes ? larger : std::vector<Size>{});
+        EXPECT_EQ(rectOf(effect), Size(452, 600));
+        chooseFromTheMenu(editor, 0, 10, 10);  // follow the host: 100 % here
+        EXPECT_TRUE(pumpUntil([&] { return clientSize(editor) == Size(226, 300); }));
+        const std::vector<Size> both{{452, 600}, {226, 300}};
+        EXPECT_EQ(sizeRequests(host), sizes ? both : std::vector<Size>{});
+        int asked = 0;
+        for (const HostCall& call : host.callsOf(audioMasterCanDo)) asked += call.text == "sizeWindow";
+        EXPECT_EQ(asked, 2) << "asked at each new size";
+        dispatch(effect, effEditClose);
+    }
+}
+
+// A DPI-aware host (as the platform's own functions make a process, looked
+// up so that the program starts where they are missing) on the desktop at
+// 192 dpi of the test windows_*_editor_follows_the_desktop_scale, whose
+// Wine prefix has LogPixels at 192.
+class Win32DesktopScaleTest : public Win32EditorTest {
+protected:
+    static void SetUpTestSuite() {
+        HMODULE user32 = GetModuleHandleA("user32.dll");
+        using SetContext = BOOL(WINAPI*)(HANDLE);
+        using SetAware = BOOL(WINAPI*)();
+        const auto setContext = reinterpret_cast<SetContext>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+        // Per monitor (version 2, else 1), else the whole system's density.
+        if (setContext && (setContext(reinterpret_cast<HANDLE>(-4)) || setContext(reinterpret_cast<HANDLE>(-3)))) {
+            awareness = "per monitor";
+            return;
+        }
+        const auto setAware =
+            reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+        if (setAware && setAware()) awareness = "system";
+    }
+    void SetUp() override {
+        Win32EditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(awareness, nullptr) << "the process could not become DPI-aware";
+        HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+        ReleaseDC(nullptr, screen);
+        ASSERT_EQ(dpi, 192) << "run in a prefix whose desktop is at 192 dpi (" << awareness << " aware)";
+        host.canDoAnswers["sizeWindow"] = 1;
+    }
+    static inline const char* awareness = nullptr;
+};
+
+TEST_F(Win32DesktopScaleTest, RectOpenAndMenuChoiceFollowTheDesktop) {
+    ASSERT_EQ(rectOf(effect), Size(452, 600)) << "before the editor opens";
+    SetWindowPos(parent, nullptr, 0, 0, 452, 600, SWP_NOMOVE | SWP_NOZORDER);  // as hosts do
+    HWND editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(clientSize(editor), Size(452, 600));
+    EXPECT_EQ(rectOf(effect), Size(452, 600));
+    host.clear();
+
+    // The window is told its screen's density changed: the backend reads it
+    // again, and finds the desktop's (Wine keeps one density for a process's
+    // life): the size stays, and the host is asked nothing.
+    for (UINT message : {UINT(WM_DPICHANGED_AFTERPARENT), UINT(WM_DPICHANGED)}) {
+        SendMessageA(editor, message, MAKEWPARAM(192, 192), 0);
+        nextTick(editor);
+        EXPECT_EQ(clientSize(editor), Size(452, 600)) << "message " << message;
+    }
+    EXPECT_TRUE(sizeRequests(host).empty());
+
+    chooseFromTheMenu(editor, 1);  // 100 %
+    EXPECT_TRUE(pumpUntil([&] { return clientSize(editor) == Size(226, 300); }));
+    EXPECT_EQ(sizeRequests(host), std::vector<Size>{Size(226, 300)});
+    // The user's choice wins over the desktop's.
+    SendMessageA(editor, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    nextTick(editor);
+    EXPECT_EQ(clientSize(editor), Size(226, 300));
+    dispatch(effect, effEditClose);
+    EXPECT_EQ(rectOf(effect), Size(226, 300)) << "the choice lasts as long as the instance";
+
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(clientSize(editor), Size(226, 300));
+    chooseFromTheMenu(editor, 0, 10, 10);  // follow the host: the desktop's density
+    EXPECT_TRUE(pumpUntil([&] { return clientSize(editor) == Size(452, 600); }));
+    const std::vector<Size> both{{226, 300}, {452, 600}};
+    EXPECT_EQ(sizeRequests(host), both);
+    dispatch(effect, effEditClose);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "panel_controller.h"
 #include "panel_sizes.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -66,9 +68,11 @@ int threads() { return entriesIn("/proc/self/task"); }
 int openFiles() { return entriesIn("/proc/self/fd"); }  // X connections included
 
 
+// On a desktop at 96 dpi, whatever the environment the tests run in says.
 class X11EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        unsetenv("GDK_SCALE");
         // The server may be busy with other clients coming and going.
         waitUntil([&] { return (display = XOpenDisplay(nullptr)) != nullptr; }, 5000);
         ASSERT_NE(display, nullptr) << "no X display";
@@ -815,6 +819,171 @@ TEST_F(X11PanelTest, AChoiceInTheSizeMenuResizesTheOpenWindow) {
     }));
     EXPECT_EQ(differingOnceDrawn(window, at150, inMemory(at150)), 0) << "pixels differ from the panel at 150 %";
     EXPECT_EQ(controller.sizeRequests().back(), std::make_pair(339, 450));
+}
+
+// The editor on the desktop at 192 dpi that the test
+// x11_editor_follows_the_desktop_scale runs it on (Xft.dpi on the root
+// window), and with GDK_SCALE set over it, as a Linux host opens it: the
+// size effEditGetRect answers, the window effEditOpen opens, and a choice
+// from the panel's size menu, which the host hears of through
+// audioMasterSizeWindow where it says it can size its window.
+class X11DesktopScaleTest : public X11EditorTest {
+protected:
+    void SetUp() override {
+        X11EditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string resources = rootResources();
+        ASSERT_NE(resources.find("\nXft.dpi: 192\n"), std::string::npos)
+            << "run on a display whose resources say Xft.dpi: 192; they say: " << resources;
+    }
+    void TearDown() override {
+        unsetenv("GDK_SCALE");
+        X11EditorTest::TearDown();
+    }
+    std::string rootResources() {
+        const Atom resourceManager = XInternAtom(display, "RESOURCE_MANAGER", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), resourceManager, 0, 1 << 16, False, XA_STRING,
+                               &type, &format, &items, &remaining, &data) == Success &&
+            data && format == 8)
+            text.assign(reinterpret_cast<const char*>(data), items);
+        if (data) XFree(data);
+        return text;
+    }
+    using Size = std::pair<int, int>;
+    Size rect() {
+        ERect* rect = nullptr;
+        if (dispatch(effect, effEditGetRect, 0, 0, &rect) != 1 || !rect) return {0, 0};
+        return {rect->right - rect->left, rect->bottom - rect->top};
+    }
+    Size sizeOf(Window window) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, window, &attributes)) return {0, 0};
+        return {attributes.width, attributes.height};
+    }
+    // A click at a point of the panel given in its 100 % layout, at the size
+    // it is shown: the editor sits at its parent's corner, the screen's.
+    void clickAt(unsigned which, int x, int y, int width) {
+        pointerTo(x * width / kWidth, y * width / kWidth);
+        button(which, true);
+        button(which, false);
+    }
+    // A right click on the background, then a left click on a row of the
+    // menu it opens: 76 x 70 (layout) pixels, rows of 14 from 'Follow host'
+    // to 300 %, whose corner is the click's rounded down to even pixels,
+    // moved to stay on the panel. Near the panel's corner by default.
+    void chooseFromTheMenu(int row, int shownWidth, int x = 151, int y = 121) {
+        clickAt(3, x, y, shownWidth);
+        const int left = std::min(x, kWidth - 76) & ~1, top = std::min(y, kHeight - 70) & ~1;
+        clickAt(1, left + 38, top + 14 * row + 7, shownWidth);
+    }
+    // Idles as the host does until the window has the size and the host has
+    // heard what it is going to hear of it.
+    bool idleUntil(Window editor, Size size, const std::function<bool()>& heard) {
+        return waitUntil([&] {
+            dispatch(effect, effEditIdle);
+            XSync(display, False);
+            return sizeOf(editor) == size && heard();
+        });
+    }
+    std::vector<Size> sizeRequests() {
+        std::vector<Size> sizes;
+        for (const HostCall& call : host.callsOf(audioMasterSizeWindow)) sizes.emplace_back(call.index, call.value);
+        return sizes;
+    }
+    int sizeWindowQuestions() {
+        int asked = 0;
+        for (const HostCall& call : host.callsOf(audioMasterCanDo)) asked += call.text == "sizeWindow";
+        return asked;
+    }
+};
+
+TEST_F(X11DesktopScaleTest, RectOpenAndMenuChoiceFollowTheDesktop) {
+    const struct {
+        const char* gdkScale;  // null: unset, the resource decides
+        Size desktop;          // the panel at the desktop's density
+        int row;               // the menu row the user chooses
+        Size chosen;
+    } desktops[] = {
+        {nullptr, {452, 600}, 1, {226, 300}},
+        {"3", {678, 900}, 2, {339, 450}},
+        {"1", {226, 300}, 3, {452, 600}},
+    };
+    const struct {
+        const char* what;
+        bool listed;
+        VstIntPtr answer;
+    } hosts[] = {{"can size its window", true, 1}, {"cannot", true, -1}, {"does not say", false, 0}};
+    for (const auto& desktop : desktops) {
+        for (const auto& kind : hosts) {
+            SCOPED_TRACE(std::string("GDK_SCALE ") + (desktop.gdkScale ? desktop.gdkScale : "unset") +
+                         ", a host that " + kind.what);
+            if (desktop.gdkScale)
+                setenv("GDK_SCALE", desktop.gdkScale, 1);
+            else
+                unsetenv("GDK_SCALE");
+            dispatch(effect, effClose);  // a new instance: the user has chosen nothing yet
+            effect = moduleUnderTest().createInstance(RecordingHost::callback());
+            ASSERT_NE(effect, nullptr);
+            host.clear();
+            host.canDoAnswers.clear();
+            if (kind.listed) host.canDoAnswers["sizeWindow"] = kind.answer;
+            const bool sizes = kind.answer == 1;
+
+            ASSERT_EQ(rect(), desktop.desktop) << "before the editor opens";
+            XResizeWindow(display, parent, desktop.desktop.first, desktop.desktop.second);  // as hosts do
+            XSync(display, False);
+            const Window editor = openEditor(parent);
+            ASSERT_NE(editor, 0u);
+            EXPECT_EQ(sizeOf(editor), desktop.desktop);
+            EXPECT_EQ(rect(), desktop.desktop);
+
+            chooseFromTheMenu(desktop.row, desktop.desktop.first);
+            EXPECT_TRUE(idleUntil(editor, desktop.chosen, [&] { return sizeWindowQuestions() > 0; }))
+                << "the window has the chosen size and the host was asked whether it can size its own";
+            EXPECT_EQ(sizeRequests(), sizes ? std::vector<Size>{desktop.chosen} : std::vector<Size>{});
+            EXPECT_EQ(rect(), desktop.chosen);
+
+            // 'Follow host': the desktop's size again. The host's window has
+            // kept its size where the host could not change it: the click is
+            // where both sizes show the panel.
+            chooseFromTheMenu(0, desktop.chosen.first, 10, 10);
+            EXPECT_TRUE(idleUntil(editor, desktop.desktop, [&] { return sizeWindowQuestions() > 1; }));
+            const std::vector<Size> both{desktop.chosen, desktop.desktop};
+            EXPECT_EQ(sizeRequests(), sizes ? both : std::vector<Size>{});
+            dispatch(effect, effEditClose);
+            EXPECT_EQ(rect(), desktop.desktop);
+        }
+    }
+}
+
+// The user's choice lasts as long as the instance: closed and opened again,
+// the editor keeps it, and the host is told the chosen size before the open.
+TEST_F(X11DesktopScaleTest, TheChoiceOutlivesTheEditorsWindow) {
+    host.canDoAnswers["sizeWindow"] = 1;
+    XResizeWindow(display, parent, 452, 600);
+    const Window editor = openEditor(parent);
+    ASSERT_NE(editor, 0u);
+    chooseFromTheMenu(4, 452, 221, 295);  // by the corner: the menu moves up and left
+    ASSERT_TRUE(idleUntil(editor, {678, 900}, [&] { return !sizeRequests().empty(); }));
+    dispatch(effect, effEditClose);
+    EXPECT_EQ(rect(), Size(678, 900));
+    XResizeWindow(display, parent, 678, 900);
+    const Window again = openEditor(parent);
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(sizeOf(again), Size(678, 900));
+    dispatch(effect, effEditClose);
+    // Another instance follows the desktop.
+    AEffect* other = moduleUnderTest().createInstance(RecordingHost::callback());
+    ASSERT_NE(other, nullptr);
+    ERect* otherRect = nullptr;
+    ASSERT_EQ(dispatch(other, effEditGetRect, 0, 0, &otherRect), 1);
+    EXPECT_EQ(Size(otherRect->right, otherRect->bottom), Size(452, 600));
+    dispatch(other, effClose);
 }
 
 // A host that ends without closing what it opened leaves them unfreed, as

@@ -19,12 +19,13 @@ std::vector<HostCall> RecordingHost::callsOf(VstInt32 opcode) const {
 }
 
 VstIntPtr VSTCALLBACK RecordingHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                  VstIntPtr value, void* /*ptr*/, float opt) {
+                                                  VstIntPtr value, void* ptr, float opt) {
     RecordingHost* host = current;
     if (!host) return 0;
+    const std::string text = opcode == audioMasterCanDo && ptr ? static_cast<const char*>(ptr) : "";
     {
         std::lock_guard<std::mutex> lock(host->mutex);
-        host->calls.push_back({effect, opcode, index, value, opt});
+        host->calls.push_back({effect, opcode, index, value, opt, text});
     }
     switch (opcode) {
         case audioMasterVersion:
@@ -33,6 +34,12 @@ VstIntPtr VSTCALLBACK RecordingHost::hostCallback(AEffect* effect, VstInt32 opco
             if (host->pinAnswer) return host->pinAnswer(index, value != 0);
             if (index >= 0 && index < 2 && (value == 0 || value == 1)) return host->pinAnswers[value][index];
             return 1;
+        case audioMasterCanDo: {
+            const auto answer = host->canDoAnswers.find(text);
+            return answer != host->canDoAnswers.end() ? answer->second : 0;
+        }
+        case audioMasterSizeWindow:
+            return host->sizeWindowAnswer;
         default:
             return 0;
     }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "formats/vst2/vst2_abi.h"
@@ -14,6 +16,7 @@ struct HostCall {
     VstInt32 index;
     VstIntPtr value;
     float opt;
+    std::string text;  // what audioMasterCanDo asked
 };
 
 class RecordingHost {
@@ -36,6 +39,10 @@ public:
     VstIntPtr pinAnswers[2][2] = {{0, 0}, {0, 0}};
     // When set, answers the pin questions instead of pinAnswers.
     std::function<VstIntPtr(VstInt32 pin, bool output)> pinAnswer;
+    // audioMasterCanDo answers by text; a text not listed answers 0.
+    std::map<std::string, VstIntPtr> canDoAnswers;
+    // What audioMasterSizeWindow answers.
+    VstIntPtr sizeWindowAnswer = 1;
 
 private:
     static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,

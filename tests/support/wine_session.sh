@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# wine_session.sh start|stop STATE_DIR: a fresh 64-bit Wine prefix (it runs
-# 32- and 64-bit programs) on the display x_display.sh started; stop ends
-# its server.
+# wine_session.sh start|stop STATE_DIR [DPI]: a fresh 64-bit Wine prefix (it
+# runs 32- and 64-bit programs) on the display x_display.sh started; stop
+# ends its server. With DPI, the prefix's desktop draws at that density, as
+# Windows' display settings set it (HKCU\Control Panel\Desktop, LogPixels),
+# for the programs started after.
 set -euo pipefail
 action=$1
 state=$2
@@ -10,18 +12,21 @@ case "$action" in
   start)
     DISPLAY="$(cat "$state/display")"
     export DISPLAY
+    source "$(dirname "$0")/wine_loader.sh"
     if [ ! -d "$WINEPREFIX" ]; then
-      source "$(dirname "$0")/wine_loader.sh"
       "$wine" wineboot --init >"$state/wineboot.log" 2>&1
     fi
+    if [ $# -ge 3 ]; then
+      "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$3" /f >/dev/null
+    fi
     wineserver -w
-    echo "Wine prefix $WINEPREFIX on $DISPLAY"
+    echo "Wine prefix $WINEPREFIX on $DISPLAY${3:+ at $3 dpi}"
     ;;
   stop)
     [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
     ;;
   *)
-    echo "usage: wine_session.sh start|stop STATE_DIR" >&2
+    echo "usage: wine_session.sh start|stop STATE_DIR [DPI]" >&2
     exit 2
     ;;
 esac

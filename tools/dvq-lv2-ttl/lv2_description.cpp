@@ -21,7 +21,8 @@ const char kPrefixes[] =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // Nine significant digits read back as the very same float.
 std::string number(float value) {
@@ -126,14 +127,17 @@ std::string lv2PluginTtl() {
 }
 
 // The UI runs on the host's idle calls inside the host's window, and hears
-// of every control port, the meters included.
+// of every control port, the meters included. It takes the host's scale
+// factor at instantiate and through the options interface, and tells the
+// host its size through ui:resize.
 std::string lv2UiTtl() {
     std::string ttl = kPrefixes;
     ttl += uiUri() +
            "\n    a ui:X11UI ;\n"
            "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
-           "    lv2:optionalFeature ui:resize , ui:touch ;\n"
-           "    lv2:extensionData ui:idleInterface ;\n"
+           "    lv2:optionalFeature ui:resize , ui:touch , opts:options , urid:map ;\n"
+           "    lv2:extensionData ui:idleInterface , opts:interface ;\n"
+           "    opts:supportedOption ui:scaleFactor ;\n"
            "    ui:portNotification ";
     for (int i = 0; i < kNumParameters + 3; ++i)
         ttl += std::string(i ? " , " : "") + "[\n        ui:plugin " + pluginUri() + " ;\n        lv2:symbol " +

@@ -13,7 +13,7 @@ packages=(
   lv2-dev lilv-utils sordi jalv jackd2
   qtractor
   clang libclang-rt-14-dev
-  wine wine64 wine32:i386 xvfb
+  wine wine64 wine32:i386 xvfb x11-utils
   g++-multilib libxcb1-dev:i386 qemu-user
   ardour
   dpkg-dev binutils fakeroot lintian shellcheck man-db

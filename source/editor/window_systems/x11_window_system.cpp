@@ -238,10 +238,15 @@ double X11WindowSystem::desktopScale(void*) {
                 const char* text = static_cast<const char*>(xcb_get_property_value(reply));
                 const std::string resources(text, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
                 std::free(reply);
-                const std::size_t at = resources.find("Xft.dpi:");
-                if (at != std::string::npos && (at == 0 || resources[at - 1] == '\n')) {
-                    const double dpi = std::strtod(resources.c_str() + at + 8, nullptr);
+                // The line of its own: an application's ("XTerm*Xft.dpi:")
+                // may come first.
+                const char kName[] = "Xft.dpi:";
+                for (std::size_t at = resources.find(kName); at != std::string::npos;
+                     at = resources.find(kName, at + 1)) {
+                    if (at != 0 && resources[at - 1] != '\n') continue;
+                    const double dpi = std::strtod(resources.c_str() + at + sizeof kName - 1, nullptr);
                     if (dpi > 0) factor = dpi / 96.0;
+                    break;
                 }
             }
         }

@@ -1,9 +1,11 @@
 #include "formats/lv2/lv2_ui.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "editor/redraw_bits.h"
 #include "plugin/parameters.h"
+#include "plugin/saved_state.h"
 
 namespace dvq {
 
@@ -14,7 +16,28 @@ Lv2Ui::Lv2Ui(const HostLink& link) : host(link), window(*this, *this) {
 
 Lv2Ui::~Lv2Ui() { window.detach(); }
 
-bool Lv2Ui::open(void* parent) { return window.attach(parent); }
+bool Lv2Ui::open(void* parent) {
+    if (!window.attach(parent)) return false;
+    const DynamicsEditor& panel = window.editor();
+    requestPanelSize(scaled(DynamicsEditor::kWidth, panel.shownScale()),
+                     scaled(DynamicsEditor::kHeight, panel.shownScale()));
+    return true;
+}
+
+bool Lv2Ui::setScaleFactor(float factor) {
+    if (!(factor > 0.0f) || !std::isfinite(factor)) return false;
+    hostFactor = factor;
+    window.editor().setHostScale(factor);
+    return true;
+}
+
+void Lv2Ui::choosePanelPercent(int percent) {
+    if (isPanelPercent(percent)) chosenPercent = percent;
+}
+
+bool Lv2Ui::requestPanelSize(int width, int height) {
+    return host.resize && host.resize(host.resizeHandle, width, height) == 0;
+}
 
 void Lv2Ui::portEvent(std::uint32_t port, float value) {
     if (const int parameter = lv2PortParameter(port); parameter >= 0) {

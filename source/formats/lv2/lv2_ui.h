@@ -6,6 +6,11 @@
 // Everything here runs on the host's UI thread: the window is host-driven
 // (no thread of the UI's own), its events and frames come from the host's
 // idle calls, so every host call is made from the host's own thread.
+//
+// The panel's size is the host's scale factor, unless the user chose one
+// from the panel's menu; the host hears of each new size through its resize
+// feature. The UI keeps no state the host saves: the user's choice lasts as
+// long as this UI instance.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +31,29 @@ public:
         void* controller = nullptr;
         void (*touch)(void* handle, std::uint32_t port, bool grabbed) = nullptr;
         void* touchHandle = nullptr;
+        // The optional resize feature: 0 when the host took the size.
+        int (*resize)(void* handle, int width, int height) = nullptr;
+        void* resizeHandle = nullptr;
+        // The numbers the host's map gave the option the UI reads and its
+        // type; 0 without a map.
+        std::uint32_t scaleFactorKey = 0;
+        std::uint32_t floatType = 0;
     };
 
     explicit Lv2Ui(const HostLink& host);
     ~Lv2Ui() override;
 
-    // Opens the panel in the host's window; false when it cannot be made.
+    // Opens the panel in the host's window, and asks the host for a window
+    // of the panel's size; false when it cannot be made.
     bool open(void* parent);
+    // The host's scale factor (2 for 200 %), at instantiate or later; an
+    // open window takes the new size at its next tick. False, with nothing
+    // changed, for a factor that is not a positive number.
+    bool setScaleFactor(float factor);
+    // The last factor the host gave, or 0; it stays where it is for the
+    // UI's life, so that the host may be pointed at it.
+    const float& scaleFactor() const { return hostFactor; }
+    const HostLink& link() const { return host; }
     // The panel's X11 window, the widget the host embeds.
     void* widget() { return window.editor().nativeWindow(); }
     // A port event in the float protocol.
@@ -49,6 +70,9 @@ public:
     void programName(char* text) const override;  // the host keeps the presets: none here
     MeterReadings meterReadings() const override { return meters; }
     void requestMeterReset() override;
+    int chosenPanelPercent() const override { return chosenPercent; }
+    void choosePanelPercent(int percent) override;
+    bool requestPanelSize(int width, int height) override;
 
 private:
     // The host's idle calls are the panel's timer; it watches no descriptor.
@@ -61,6 +85,8 @@ private:
     HostLink host;
     float values[kNumParameters];
     MeterReadings meters;  // since the panel's last reset: the ports' lowest gain, highest peak, any clip
+    int chosenPercent = 0;  // the user's size, 0 to follow the host
+    float hostFactor = 0.0f;
     HostDrivenPanel window;
 };
 

@@ -10,6 +10,12 @@ bool AudioEffectX::isOutputConnected(VstInt32 output) {
     return callHost(audioMasterPinConnected, output, 1) == 0;
 }
 
+// Anything but 1 or -1 from the host is no statement.
+VstInt32 AudioEffectX::canHostDo(char* text) {
+    const VstIntPtr answer = callHost(audioMasterCanDo, 0, 0, text);
+    return answer == 1 || answer == -1 ? static_cast<VstInt32>(answer) : 0;
+}
+
 namespace {
 
 // The key requests carry a whole number in a float; a host's odd value must

@@ -30,7 +30,9 @@ public:
     virtual VstInt32 getGetTailSize() { return 0; }
     virtual VstInt32 getVstVersion() { return kVstVersion; }
     virtual VstInt32 getCurrentMidiProgram() { return -1; }
-    virtual VstInt32 canHostDo(char* /*text*/) { return 0; }
+    // The host's answer to audioMasterCanDo: 1 yes, -1 no, 0 no statement
+    // (or no answer at all).
+    virtual VstInt32 canHostDo(char* text);
 
     // The host's pin answers: audioMasterPinConnected answers 0 for connected.
     bool isInputConnected(VstInt32 input);

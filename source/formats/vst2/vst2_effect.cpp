@@ -181,8 +181,14 @@ bool Vst2Effect::getOutputProperties(VstInt32 index, VstPinProperties* propertie
     return describeOutputPin(index, properties);
 }
 
-// The effect asks the host nothing about its capabilities.
-VstInt32 Vst2Effect::canHostDo(char* /*text*/) { return 0; }
+// Asked only when the panel takes a new size, on the host's thread: a host
+// that does not say it can size its window (answering no, or nothing) keeps
+// the window it made, and is sent nothing it may not know.
+bool Vst2Effect::requestPanelSize(int width, int height) {
+    char capability[] = "sizeWindow";
+    if (canHostDo(capability) != 1) return false;
+    return callHost(audioMasterSizeWindow, width, height) != 0;
+}
 
 bool Vst2Effect::getEffectName(char* name) {
     copyTerminated(name, kPluginName);

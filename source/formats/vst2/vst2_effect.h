@@ -47,7 +47,6 @@ public:
 
     bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
-    VstInt32 canHostDo(char* text) override;
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
@@ -65,6 +64,13 @@ public:
     void programName(char* text) const override;
     MeterReadings meterReadings() const override { return instance.meterReadings(); }
     void requestMeterReset() override { instance.requestMeterReset(); }
+    // The user's panel size is the instance's. A VST 2.4 host saves only
+    // parameters and programs of this effect, so the choice lasts as long
+    // as the instance does.
+    int chosenPanelPercent() const override { return instance.panelPercent(); }
+    void choosePanelPercent(int percent) override { instance.choosePanelPercent(percent); }
+    // audioMasterSizeWindow, for a host that says it can size the window.
+    bool requestPanelSize(int width, int height) override;
 
     PluginInstance& pluginInstance() { return instance; }
     DynamicsEngine& dynamicsEngine() { return instance.dynamicsEngine(); }

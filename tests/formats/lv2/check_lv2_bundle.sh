@@ -9,7 +9,7 @@ failures=0
 fail() { echo "$*"; failures=$((failures + 1)); }
 
 validation=$(sord_validate "$bundle"/*.ttl "$schemas"/schemas.lv2/*.ttl \
-    "$schemas"/{core,port-props,presets,units,options,buf-size,ui}.lv2/*.ttl 2>&1)
+    "$schemas"/{core,port-props,presets,units,options,buf-size,ui,urid}.lv2/*.ttl 2>&1)
 grep -q '^Found 0 errors' <<< "$validation" || fail "sord_validate: $(tail -20 <<< "$validation")"
 
 # The core bundle names the plug-in classes.
@@ -23,6 +23,16 @@ done
 grep -q 'Class: *http://lv2plug.in/ns/extensions/ui#X11UI' <<< "$info" || fail "the X11 UI is not listed"
 grep -q "Binary: *file://.*/Gmk-5804-DVQ_ui.so\$" <<< "$info" || fail "the UI's module is not listed"
 [ "$(grep -c 'lv2core#ControlPort$' <<< "$info")" -eq 11 ] || fail "expected 11 control ports"
+# The UI says, as hosts read it, that it takes the host's scale factor.
+ui_triples=$(sordi "$bundle"/Gmk-5804-DVQ_ui.ttl 2>&1)
+ui='<urn:gmk-5804-dvq:lv2#ui>'
+for triple in "<http://lv2plug.in/ns/ext/options#supportedOption> <http://lv2plug.in/ns/extensions/ui#scaleFactor>" \
+    "<http://lv2plug.in/ns/lv2core#extensionData> <http://lv2plug.in/ns/ext/options#interface>" \
+    "<http://lv2plug.in/ns/lv2core#optionalFeature> <http://lv2plug.in/ns/ext/options#options>" \
+    "<http://lv2plug.in/ns/lv2core#optionalFeature> <http://lv2plug.in/ns/ext/urid#map>" \
+    "<http://lv2plug.in/ns/lv2core#optionalFeature> <http://lv2plug.in/ns/extensions/ui#resize>"; do
+    grep -qF "$ui $triple ." <<< "$ui_triples" || fail "the UI's description lacks $triple"
+done
 for name in 'Hard n Dry' 'Firm Control' 'Push it' 'Peaks Delight' default; do
     grep -q "^[[:space:]]*$name\$" <<< "$info" || fail "preset $name missing"
 done

@@ -98,17 +98,21 @@ float defaultOfPort(unsigned port) { return dvq::parameterInfo(static_cast<int>(
 // host is logged by the preloaded ui_write_log module.
 class JalvRun {
 public:
-    JalvRun(const fs::path& dir, int number) {
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    JalvRun(const fs::path& dir, int number, const Environment& environment = {}) {
         out = dir / ("jalv-" + std::to_string(number) + ".out");
         err = dir / ("jalv-" + std::to_string(number) + ".err");
         writes = dir / ("writes-" + std::to_string(number) + ".log");
+        options = dir / ("options-" + std::to_string(number) + ".log");
         std::fflush(stdout);
         std::fflush(stderr);
         pid = fork();
         if (pid != 0) return;
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         setenv("LV2_PATH", fs::path(DVQ_LV2_BUNDLE_DIR).parent_path().c_str(), 1);
         setenv("LD_PRELOAD", DVQ_UI_WRITE_LOG_MODULE, 1);
         setenv("DVQ_UI_WRITE_LOG", writes.c_str(), 1);
+        setenv("DVQ_UI_OPTIONS_LOG", options.c_str(), 1);
         setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus on a test machine
         setenv("GSETTINGS_BACKEND", "memory", 1);
         const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -140,6 +144,9 @@ public:
         return exited ? exitStatus : -1;
     }
     std::string output() const { return readText(out) + readText(err); }
+    // What jalv gave its UI at instantiate: "scaleFactor VALUE", "options
+    // given" (without a scale factor), "options none"; empty until then.
+    std::string optionsGiven() const { return readText(options); }
 
     // Every value written, as (port, value), in order.
     std::vector<std::pair<unsigned, std::string>> writtenLines() const {
@@ -169,7 +176,7 @@ public:
     pid_t pid = -1;
 
 private:
-    fs::path out, err, writes;
+    fs::path out, err, writes, options;
     bool exited = false;
     int exitStatus = 0;
 };
@@ -229,9 +236,17 @@ protected:
         }
         return 0;
     }
+    // The panel's size for what jalv gave the UI: the smallest of 100, 150,
+    // 200 and 300 % at or above its scale factor, 100 % without one.
+    static std::pair<int, int> panelSizeFor(const std::string& optionsGiven) {
+        float factor = 1.0f;
+        if (optionsGiven.rfind("scaleFactor ", 0) == 0) factor = std::strtof(optionsGiven.c_str() + 12, nullptr);
+        const int halves = factor <= 1.0f ? 2 : factor <= 1.5f ? 3 : factor <= 2.0f ? 4 : 6;
+        return {kWidth * halves / 2, kHeight * halves / 2};
+    }
     // The innermost viewable window of the panel's size below a window: the
     // UI's own, inside the host's window of the same size that holds it.
-    Window panelBelow(Window window) {
+    Window panelBelow(Window window, std::pair<int, int> size = {kWidth, kHeight}) {
         Window found = 0;
         int foundDepth = 0;
         std::vector<std::pair<Window, int>> pending{{window, 0}};
@@ -241,7 +256,7 @@ protected:
             for (Window child : children(current)) {
                 XWindowAttributes attributes;
                 if (!XGetWindowAttributes(display, child, &attributes) || attributes.map_state != IsViewable) continue;
-                if (attributes.width == kWidth && attributes.height == kHeight && depth + 1 > foundDepth) {
+                if (attributes.width == size.first && attributes.height == size.second && depth + 1 > foundDepth) {
                     found = child;
                     foundDepth = depth + 1;
                 }
@@ -254,10 +269,10 @@ protected:
     // jalv with the panel up, started again where the JACK server refused
     // its client (the server may, while a client of the same name is still
     // going away); the panel is 0 when it did not come up.
-    std::unique_ptr<JalvRun> startJalv(int number, Window& panel) {
+    std::unique_ptr<JalvRun> startJalv(int number, Window& panel, const JalvRun::Environment& environment = {}) {
         std::unique_ptr<JalvRun> jalv;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            jalv = std::make_unique<JalvRun>(suiteDir, number * 10 + attempt);
+            jalv = std::make_unique<JalvRun>(suiteDir, number * 10 + attempt, environment);
             topLevel = 0;
             panel = waitForPanel(*jalv);
             if (panel || jalv->output().find("Failed to connect to audio system") == std::string::npos) break;
@@ -270,9 +285,10 @@ protected:
         waitUntil(
             [&] {
                 XSync(display, False);
-                if (const Window top = topLevelOf(jalv.pid)) {
+                const std::string given = jalv.optionsGiven();
+                if (const Window top = given.empty() ? 0 : topLevelOf(jalv.pid)) {
                     topLevel = top;
-                    panel = panelBelow(top);
+                    panel = panelBelow(top, panelSizeFor(given));
                 }
                 return panel != 0 || !jalv.running();
             },
@@ -426,6 +442,26 @@ TEST_F(JalvUi, PanelPixelsMatchTheInMemoryRendering) {
     expectPanelShows(panel, renderedPanel(), "defaults");
     quit(jalv, Quit::Terminate);
     expectCleanExit(jalv, "SIGTERM");
+}
+
+// jalv passes the UI ui:scaleFactor where it knows the desktop's scale
+// (GDK_SCALE, under X11): the panel then shows at that size in jalv's
+// window. Where jalv passes none, the panel shows at 100 % and the test
+// says that it could not check more.
+TEST_F(JalvUi, PanelShowsAtTheScaleFactorJalvPasses) {
+    Window panel = 0;
+    const std::unique_ptr<JalvRun> started = startJalv(2, panel, {{"GDK_SCALE", "2"}});
+    JalvRun& jalv = *started;
+    const std::string given = jalv.optionsGiven();
+    const std::pair<int, int> size = panelSizeFor(given);
+    ASSERT_NE(panel, 0u) << "no " << size.first << " x " << size.second << " panel in jalv's window for what it gave "
+                         << "the UI (" << given << "):\n" << jalv.output();
+    quit(jalv, Quit::Terminate);
+    expectCleanExit(jalv, "SIGTERM");
+    if (given.rfind("scaleFactor ", 0) != 0)
+        GTEST_SKIP() << "jalv.gtk3 gives its UI no ui:scaleFactor under GDK_SCALE=2 ("
+                     << given.substr(0, given.size() - 1)
+                     << "; Debian 12's 1.6.6 has no support for it): the panel showed at 100 %";
 }
 
 TEST_F(JalvUi, DragsAndClicksReachTheControlPorts) {

@@ -10,7 +10,9 @@
 #include <X11/extensions/XTest.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +23,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,10 +86,21 @@ protected:
         touchFeature = {this, [](LV2UI_Feature_Handle self, uint32_t port, bool grabbed) {
                             static_cast<Lv2UiTest*>(self)->touches.push_back({port, grabbed});
                         }};
-        resizeFeature = {this, [](LV2UI_Feature_Handle self, int width, int height) {
-                             static_cast<Lv2UiTest*>(self)->resized = {width, height};
+        // As a host does: its window takes the size the UI asks for.
+        resizeFeature = {this, [](LV2UI_Feature_Handle handle, int width, int height) {
+                             auto* self = static_cast<Lv2UiTest*>(handle);
+                             self->resized = {width, height};
+                             self->resizes.emplace_back(width, height);
+                             XResizeWindow(self->display, self->hostWindow, width, height);
                              return 0;
                          }};
+        mapFeature = {this, [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
+                          auto& uris = static_cast<Lv2UiTest*>(handle)->uris;
+                          const auto known = std::find(uris.begin(), uris.end(), uri);
+                          if (known != uris.end()) return static_cast<LV2_URID>(known - uris.begin() + 1);
+                          uris.emplace_back(uri);
+                          return static_cast<LV2_URID>(uris.size());
+                      }};
         idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idle, nullptr);
     }
@@ -124,7 +139,50 @@ protected:
         LV2_Feature resize{LV2_UI__resize, &resizeFeature};
         const LV2_Feature* features[] = {&parentFeature, &touch, &resize, nullptr};
         widget = nullptr;
+        hostWindow = in;
         return descriptor->instantiate(descriptor, pluginUri, DVQ_LV2_BUNDLE_DIR, write, this, &widget, features);
+    }
+    // What the host passes in the options feature: its scale factor, of a
+    // type, among other options the UI does not read.
+    struct HostOptions {
+        std::optional<float> scaleFactor;
+        const char* type = "http://lv2plug.in/ns/ext/atom#Float";
+        bool map = true;  // whether the host offers its URID map
+    };
+    LV2UI_Handle instantiateWith(Window in, const HostOptions& given) {
+        LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(in))};
+        LV2_Feature touch{LV2_UI__touch, &touchFeature};
+        LV2_Feature resize{LV2_UI__resize, &resizeFeature};
+        LV2_Feature map{LV2_URID__map, &mapFeature};
+        const float updateRate = 60.0f, factor = given.scaleFactor.value_or(0.0f);
+        const std::int32_t wholeFactor = static_cast<std::int32_t>(factor);
+        const bool isInt = std::string(given.type) == "http://lv2plug.in/ns/ext/atom#Int";
+        std::vector<LV2_Options_Option> options = {{LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__updateRate), sizeof(float),
+                                                    urid("http://lv2plug.in/ns/ext/atom#Float"), &updateRate}};
+        if (given.scaleFactor)
+            options.push_back({LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__scaleFactor), 4, urid(given.type),
+                               isInt ? static_cast<const void*>(&wholeFactor) : &factor});
+        options.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+        LV2_Feature optionsFeature{LV2_OPTIONS__options, options.data()};
+        std::vector<const LV2_Feature*> features = {&parentFeature, &touch, &resize, &optionsFeature};
+        if (given.map) features.push_back(&map);
+        features.push_back(nullptr);
+        widget = nullptr;
+        hostWindow = in;
+        return descriptor->instantiate(descriptor, kPluginUri, DVQ_LV2_BUNDLE_DIR, write, this, &widget,
+                                       features.data());
+    }
+    LV2_URID urid(const char* uri) { return mapFeature.map(mapFeature.handle, uri); }
+    // The UI's options interface: a new scale factor, and what it answers.
+    std::uint32_t setScaleFactor(const void* value, const char* type = "http://lv2plug.in/ns/ext/atom#Float",
+                                 LV2_Options_Context context = LV2_OPTIONS_INSTANCE,
+                                 const char* key = LV2_UI__scaleFactor) {
+        const auto* options =
+            static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
+        if (!options) return ~0u;
+        const LV2_Options_Option list[] = {{context, 0, urid(key), 4, urid(type), value},
+                                           {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        return options->set(ui, list);
     }
     // What a host sends when it shows the UI: every control port's value.
     void sendPorts(const Values& values, float gain = 1.0f, float peak = 0.0f, float clip = 0.0f) {
@@ -178,6 +236,38 @@ protected:
         return differing;
     }
     Window widgetWindow() const { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(widget)); }
+    using Size = std::pair<int, int>;
+    Size widgetSize() {
+        XSync(display, False);
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, widgetWindow(), &attributes)) return {0, 0};
+        return {attributes.width, attributes.height};
+    }
+    // Host idles until the UI's window has the size, for up to three seconds.
+    bool idleUntilSized(Size size) {
+        for (int round = 0; round < 100; ++round) {
+            if (widgetSize() == size && resized == size) return true;
+            idleFor(30);
+        }
+        return false;
+    }
+    // A click at a point of the panel's 100 % layout, at the size it is
+    // shown: the panel sits at the host window's corner, the screen's.
+    void clickAt(unsigned which, int x, int y) {
+        const int width = widgetSize().first;
+        pointerTo(x * width / kWidth, y * width / kWidth);
+        button(which, true);
+        button(which, false);
+    }
+    // A right click on the background, then a left click on a row of the
+    // menu it opens: 76 x 70 (layout) pixels, rows of 14 from 'Follow host'
+    // to 300 %, whose corner is the click's rounded down to even pixels,
+    // moved to stay on the panel.
+    void chooseFromTheMenu(int row, int x = 151, int y = 121) {
+        clickAt(3, x, y);
+        const int left = std::min(x, kWidth - 76) & ~1, top = std::min(y, kHeight - 70) & ~1;
+        clickAt(1, left + 38, top + 14 * row + 7);
+    }
     void pointerTo(int x, int y) {
         XTestFakeMotionEvent(display, -1, x, y, 0);
         XSync(display, False);
@@ -198,7 +288,11 @@ protected:
     LV2UI_Widget widget = nullptr;
     LV2UI_Touch touchFeature{};
     LV2UI_Resize resizeFeature{};
+    LV2_URID_Map mapFeature{};
+    std::vector<std::string> uris;
+    Window hostWindow = 0;  // the window the UI was given
     std::pair<int, int> resized{0, 0};
+    std::vector<std::pair<int, int>> resizes;  // every ui:resize, in order
     std::vector<Write> writes;
     std::vector<Touch> touches;
     std::array<int, 4> lastDifference{};  // the differing pixels' bounds: left, top, right, bottom
@@ -275,6 +369,142 @@ TEST_F(Lv2UiTest, DragsAndClicksReachTheHostsWriteFunctionOnItsThread) {
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].port, kFirstControl + dvq::kBoost);
     EXPECT_EQ(writes[0].value, boost == 0.0f ? 1.0f : 0.0f);
+}
+
+// The host's ui:scaleFactor at instantiate: the window opens at the
+// smallest of 100, 150, 200 and 300 % at or above it, the host's window is
+// asked for that size once, and the size holds at the ticks that follow. A
+// factor the UI cannot use, or cannot read, leaves 100 %.
+TEST_F(Lv2UiTest, OpensAtTheHostsScaleFactor) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        HostOptions options;
+        Size size;
+    } cases[] = {
+        {"no scale factor", {}, {226, 300}},
+        {"1", {1.0f}, {226, 300}},
+        {"1.25", {1.25f}, {339, 450}},
+        {"1.5", {1.5f}, {339, 450}},
+        {"2", {2.0f}, {452, 600}},
+        {"3", {3.0f}, {678, 900}},
+        {"4, beyond the largest", {4.0f}, {678, 900}},
+        {"0", {0.0f}, {226, 300}},
+        {"-2", {-2.0f}, {226, 300}},
+        {"NaN", {nan}, {226, 300}},
+        {"2 as an Int", {2.0f, "http://lv2plug.in/ns/ext/atom#Int"}, {226, 300}},
+        {"2 without a URID map", {2.0f, "http://lv2plug.in/ns/ext/atom#Float", false}, {226, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resizes.clear();
+        XResizeWindow(display, parent, kWidth, kHeight);
+        ui = instantiateWith(parent, c.options);
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(widgetSize(), c.size) << "the widget the host gets";
+        EXPECT_EQ(resizes, std::vector<Size>{c.size});
+        idleFor(60);  // a tick or two
+        EXPECT_EQ(widgetSize(), c.size);
+        EXPECT_EQ(resizes.size(), 1u) << "nothing more to ask";
+        descriptor->cleanup(ui);
+        ui = nullptr;
+    }
+}
+
+// A host may give a new factor later through the UI's options interface:
+// the window takes the size at its next tick and asks the host for it. The
+// host may read the factor back; anything the UI does not take is answered
+// as the options extension says and changes nothing.
+TEST_F(Lv2UiTest, OptionsInterfaceTakesALaterScaleFactor) {
+    const auto* options = static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(options, nullptr);
+    ui = instantiateWith(parent, {1.0f});
+    ASSERT_NE(ui, nullptr);
+    const float two = 2.0f, three = 3.0f, nan = std::numeric_limits<float>::quiet_NaN(), zero = 0.0f;
+    const std::int32_t wholeThree = 3;
+    EXPECT_EQ(setScaleFactor(&two), std::uint32_t(LV2_OPTIONS_SUCCESS));
+    EXPECT_TRUE(idleUntilSized({452, 600}));
+    LV2_Options_Option asked[] = {{LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__scaleFactor), 0, 0, nullptr},
+                                  {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->get(ui, asked), std::uint32_t(LV2_OPTIONS_SUCCESS));
+    EXPECT_EQ(asked[0].type, urid("http://lv2plug.in/ns/ext/atom#Float"));
+    ASSERT_EQ(asked[0].size, sizeof(float));
+    EXPECT_EQ(*static_cast<const float*>(asked[0].value), 2.0f);
+
+    const struct {
+        const char* what;
+        std::uint32_t answer;
+        std::function<std::uint32_t()> set;
+    } refused[] = {
+        {"NaN", LV2_OPTIONS_ERR_BAD_VALUE, [&] { return setScaleFactor(&nan); }},
+        {"0", LV2_OPTIONS_ERR_BAD_VALUE, [&] { return setScaleFactor(&zero); }},
+        {"an Int", LV2_OPTIONS_ERR_BAD_VALUE,
+         [&] { return setScaleFactor(&wholeThree, "http://lv2plug.in/ns/ext/atom#Int"); }},
+        {"for a port", LV2_OPTIONS_ERR_BAD_SUBJECT,
+         [&] { return setScaleFactor(&three, "http://lv2plug.in/ns/ext/atom#Float", LV2_OPTIONS_PORT); }},
+        {"another option", LV2_OPTIONS_ERR_BAD_KEY,
+         [&] { return setScaleFactor(&three, "http://lv2plug.in/ns/ext/atom#Float", LV2_OPTIONS_INSTANCE,
+                                     LV2_UI__updateRate); }},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.set(), r.answer);
+    }
+    idleFor(60);
+    EXPECT_EQ(widgetSize(), Size(452, 600)) << "nothing refused changed the size";
+    EXPECT_EQ(resizes.back(), Size(452, 600));
+
+    // A UI whose host gave no map cannot tell which option is which.
+    descriptor->cleanup(ui);
+    ui = instantiateWith(parent, {2.0f, "http://lv2plug.in/ns/ext/atom#Float", false});
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(setScaleFactor(&two), std::uint32_t(LV2_OPTIONS_ERR_BAD_KEY));
+    EXPECT_EQ(options->get(ui, asked), std::uint32_t(LV2_OPTIONS_ERR_BAD_KEY));
+}
+
+// A right click on the background and a left click on a menu row: the
+// window takes the chosen size and the host's ui:resize hears of it; the
+// user's choice wins over the host's factor until 'Follow host'. It is the
+// UI instance's: the next instance follows the host again.
+TEST_F(Lv2UiTest, MenuChoiceResizesTheWindowAndReachesTheHost) {
+    ui = instantiateWith(parent, {2.0f});
+    ASSERT_NE(ui, nullptr);
+    sendPorts(programValues(0));
+    idleFor(60);
+    ASSERT_EQ(widgetSize(), Size(452, 600));
+
+    const float oneAndAHalf = 1.5f;
+    const struct {
+        const char* what;
+        int row, x, y;  // the menu row, chosen after a right click at (x, y) of the layout
+        std::function<void()> host;  // what the host does afterwards
+        Size size;
+    } steps[] = {
+        {"100 %", 1, 151, 121, {}, {226, 300}},
+        {"300 %, from the panel's corner", 4, 221, 295, {}, {678, 900}},
+        {"the host's factor meanwhile", -1, 0, 0, [&] { setScaleFactor(&oneAndAHalf); }, {678, 900}},
+        {"'Follow host'", 0, 10, 10, {}, {339, 450}},
+        {"200 %", 3, 151, 121, {}, {452, 600}},
+    };
+    std::vector<Size> asked = resizes;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.row >= 0) chooseFromTheMenu(step.row, step.x, step.y);
+        if (step.host) step.host();
+        EXPECT_TRUE(idleUntilSized(step.size)) << "the window and the host's";
+        if (asked.back() != step.size) asked.push_back(step.size);
+        idleFor(60);
+        EXPECT_EQ(resizes, asked) << "each new size once";
+    }
+    EXPECT_TRUE(writes.empty()) << "no parameter changed";
+    EXPECT_TRUE(touches.empty());
+
+    descriptor->cleanup(ui);
+    resizes.clear();
+    ui = instantiateWith(parent, {1.5f});
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(widgetSize(), Size(339, 450)) << "a new instance follows the host";
+    EXPECT_EQ(resizes, std::vector<Size>{Size(339, 450)});
 }
 
 TEST_F(Lv2UiTest, RefusesWithoutAUsableParentOrForAnotherPlugin) {

@@ -1,7 +1,9 @@
 // Identity texts, capabilities, pins and the defaults of every other request.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "effect_fixture.h"
 
@@ -95,7 +97,23 @@ TEST_F(HostAnswerTest, DefaultAnswers) {
     EXPECT_TRUE(host.calls.empty());
 }
 
+// On a desktop at 96 dpi (the Windows tests' prefix; on Linux, whatever the
+// environment, no display and no GDK_SCALE) the panel is at 100 %.
 TEST_F(HostAnswerTest, EditorRectangleIsAvailableBeforeOpening) {
+#if !defined(_WIN32)
+    struct Unset {
+        explicit Unset(const char* name) : name(name), saved(std::getenv(name) ? std::getenv(name) : "") {
+            had = std::getenv(name) != nullptr;
+            unsetenv(name);
+        }
+        ~Unset() {
+            if (had) setenv(name, saved.c_str(), 1);
+        }
+        const char* name;
+        std::string saved;
+        bool had = false;
+    } display("DISPLAY"), scale("GDK_SCALE");
+#endif
     ERect* rect = nullptr;
     EXPECT_EQ(request(effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
