@@ -1,11 +1,14 @@
-// The replay of dvq-dataflow-bound: the same bits as computeChannelGain on
-// every path, the chain lengths its timing rules give on short signals
-// worked out by hand, and the check that names where a replay differs.
+// The replay of dvq-dataflow-bound: the same intermediates as
+// computeChannelGain on every path, the chain lengths its timing rules give
+// on short signals worked out by hand, and the check that names where a
+// replay differs.
 #include "timed_recursion.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,11 +70,11 @@ TEST(TimedRecursion, GivesTheReferenceBitsOnEveryPathAndSwitchCombination) {
             EngineControls controls;
             setControls(controls, s);
             for (const double rateFactor : {1.0, 44100.0 / 96000.0}) {
-                const ChannelReplay replay =
-                    dvq::replayChannel(signal.data(), frames, controls, rateFactor, someLatencies());
-                EXPECT_EQ(dvq::differenceFromReference(replay, signal.data(), frames, controls, rateFactor), "")
+                const dvq::CheckedReplay checked =
+                    dvq::checkedReplay(signal.data(), frames, controls, rateFactor, someLatencies());
+                EXPECT_EQ(checked.difference, "")
                     << "drive " << drive << ", switches " << key << ", rate factor " << rateFactor;
-                EXPECT_GT(replay.chain, 0.0);
+                EXPECT_GT(checked.replay.chain, 0.0);
             }
         }
     }
@@ -81,8 +84,10 @@ TEST(TimedRecursion, CountsEveryPathOfTheMix) {
     const std::vector<float> signal = everyPathSignal();
     EngineControls controls;
     setControls(controls, {3.646f, false, false, false});  // without the gate, whose target is seldom 1
-    const ChannelReplay replay =
-        dvq::replayChannel(signal.data(), static_cast<int>(signal.size()), controls, 1.0, someLatencies());
+    const dvq::CheckedReplay checked =
+        dvq::checkedReplay(signal.data(), static_cast<int>(signal.size()), controls, 1.0, someLatencies());
+    ASSERT_EQ(checked.difference, "");
+    const ChannelReplay& replay = checked.replay;
     const dvq::SampleMix& mix = replay.mix;
     EXPECT_EQ(mix.samples, static_cast<long>(signal.size()));
     long byPath = 0;
@@ -142,9 +147,9 @@ TEST(TimedRecursion, ChainsHaveTheLengthsWorkedOutByHand) {
         for (int p = 0; p < 7; ++p) {
             InstructionLatencies oneHot;
             oneHot.*profiles[p].first = 1.0;
-            const ChannelReplay replay = dvq::replayChannel(c.samples.data(), frames, controls, 1.0, oneHot);
-            ASSERT_EQ(dvq::differenceFromReference(replay, c.samples.data(), frames, controls, 1.0), "") << c.what;
-            EXPECT_EQ(replay.chain, profiles[p].second) << c.what << ", " << names[p];
+            const dvq::CheckedReplay checked = dvq::checkedReplay(c.samples.data(), frames, controls, 1.0, oneHot);
+            ASSERT_EQ(checked.difference, "") << c.what;
+            EXPECT_EQ(checked.replay.chain, profiles[p].second) << c.what << ", " << names[p];
         }
     }
 }
@@ -153,28 +158,107 @@ TEST(ModelCheck, NamesTheFirstGainOrStateFieldThatDiffers) {
     const std::vector<float> signal = programmeSignal(3000, 11);
     EngineControls controls;
     setControls(controls, {15.04f, false, true, true});
-    const ChannelReplay good = dvq::replayChannel(signal.data(), 3000, controls, 1.0, someLatencies());
-    ASSERT_EQ(dvq::differenceFromReference(good, signal.data(), 3000, controls, 1.0), "");
+    dvq::ReferenceCheck check(signal.data(), 3000, controls, 1.0);
+    const ChannelReplay good = dvq::replayChannel(signal.data(), 3000, controls, 1.0, someLatencies(), check);
+    ASSERT_EQ(check.difference(good), "");
 
     ChannelReplay gain = good;
     gain.gains[1234] = std::nextafter(gain.gains[1234], 0.0f);  // one unit in the last place
     gain.gains[2000] = 0.5f;
-    const std::string gainDifference = dvq::differenceFromReference(gain, signal.data(), 3000, controls, 1.0);
+    const std::string gainDifference = check.difference(gain);
     EXPECT_EQ(gainDifference.rfind("the gain of sample 1234 is ", 0), 0u) << gainDifference;
 
     ChannelReplay field = good;
     field.final.envelope = -field.final.envelope;
-    EXPECT_EQ(dvq::differenceFromReference(field, signal.data(), 3000, controls, 1.0).rfind("the final envelope is", 0),
-              0u);
+    EXPECT_EQ(check.difference(field).rfind("the final envelope is", 0), 0u) << check.difference(field);
 
     // -0 and +0 are different bits.
     ChannelReplay zero = good;
     zero.final.holdWeight = zero.final.holdWeight == 0.0f ? -0.0f : 0.0f;
-    EXPECT_NE(dvq::differenceFromReference(zero, signal.data(), 3000, controls, 1.0), "");
+    EXPECT_NE(check.difference(zero), "");
 
     ChannelReplay shorter = good;
     shorter.gains.pop_back();
-    EXPECT_NE(dvq::differenceFromReference(shorter, signal.data(), 3000, controls, 1.0), "");
+    EXPECT_NE(check.difference(shorter), "");
+}
+
+// Passes the replay's intermediates on to a check, with one of them changed
+// on one sample as the check sees it (the replay itself computes on): put one
+// unit in the last place off, dropped, or recorded where the reference
+// records nothing.
+class Tampering final : public dvq::ReplayRecorder {
+public:
+    enum Change { kOffByOneUnit, kDropped, kAdded };
+    Tampering(dvq::ReplayRecorder& check, dvq::GainSlot slot, long sample, Change change)
+        : check(check), slot(slot), sample(sample), change(change) {}
+    void record(dvq::GainSlot s, double value) override {
+        if (s == slot && at == sample) {
+            if (change == kDropped) return;
+            if (change == kOffByOneUnit) value = std::nextafter(value, HUGE_VAL);
+        }
+        check.record(s, value);
+    }
+    void endSample() override {
+        if (change == kAdded && at == sample) check.record(slot, 0.5);
+        check.endSample();
+        ++at;
+    }
+
+private:
+    dvq::ReplayRecorder& check;
+    dvq::GainSlot slot;
+    long sample, at = 0;
+    Change change;
+};
+
+TEST(ModelCheck, NamesTheFirstSampleAndIntermediateThatDiffers) {
+    const std::vector<float> signal = everyPathSignal();
+    const int frames = 4000;
+    EngineControls controls;
+    setControls(controls, {15.04f, true, false, true});  // Limit, no Boost, the gate on
+    dvq::GainTrace reference;
+    {
+        dvq::ChannelDetector detector;
+        dvq::resetDetector(detector);
+        detector.gainVector = std::make_unique<float[]>(frames);
+        dvq::traceChannelGain(detector, signal.data(), controls, 1.0, frames, reference);
+    }
+    // The first sample from 1000 on that records the slot, and one that does not.
+    auto sampleWith = [&](dvq::GainSlot slot, bool present) {
+        long at = 1000;
+        while (at < frames && ((reference.samples[at].present >> slot & 1) != 0) != present) ++at;
+        return at;
+    };
+    const dvq::GainSlot slots[] = {dvq::kLevel,         dvq::kReleaseReductionTerm, dvq::kReleaseStep,
+                                   dvq::kCurveTarget,   dvq::kGateTarget,           dvq::kTarget,
+                                   dvq::kTransientCandidate, dvq::kSmoothing,       dvq::kNextGain};
+    int added = 0;
+    for (const dvq::GainSlot slot : slots) {
+        const std::string name = dvq::slotName(slot);
+        const struct {
+            Tampering::Change change;
+            bool present;
+            const char* says;
+        } changes[] = {
+            {Tampering::kOffByOneUnit, true, ": the replay gives "},
+            {Tampering::kDropped, true, ": computeChannelGain computes it, the replay does not"},
+            {Tampering::kAdded, false, ": the replay computes it, computeChannelGain does not"},
+        };
+        for (const auto& change : changes) {
+            const long at = sampleWith(slot, change.present);
+            if (!change.present && at == frames) continue;  // a slot every sample records
+            ASSERT_LT(at, frames) << name;
+            added += !change.present;
+            dvq::ReferenceCheck check(signal.data(), frames, controls, 1.0);
+            Tampering tampering(check, slot, at, change.change);
+            const ChannelReplay replay =
+                dvq::replayChannel(signal.data(), frames, controls, 1.0, someLatencies(), tampering);
+            const std::string difference = check.difference(replay);
+            EXPECT_EQ(difference.rfind("sample " + std::to_string(at) + ", " + name + change.says, 0), 0u)
+                << difference;
+        }
+    }
+    EXPECT_GE(added, 3);  // the release, gate and transient terms
 }
 
 }  // namespace

@@ -269,7 +269,8 @@ TEST_F(DataflowBoundCommandLine, BoundsProgramsOneAndThreeBesideTheEnginesCost) 
     EXPECT_NE(outcome.out.find("program 1 \"Peaks Delight\": Comp, Boost off, gate off"), std::string::npos)
         << outcome.out;
     EXPECT_NE(outcome.out.find("program 3 \"Hard n Dry\": Comp, Boost on, gate on"), std::string::npos) << outcome.out;
-    const std::string equal = "  replay   equal to computeChannelGain bit for bit, 44100 samples a channel\n";
+    const std::string equal =
+        "  replay   every intermediate equal to computeChannelGain's bit for bit, 44100 samples a channel\n";
     const std::size_t first = outcome.out.find(equal);
     ASSERT_NE(first, std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find(equal, first + 1), std::string::npos) << outcome.out;

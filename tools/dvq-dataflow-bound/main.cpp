@@ -4,14 +4,18 @@
 // least the length of its dependency chain: the instruction latencies along
 // the operations its samples' taken paths need. The two channels' chains
 // are independent and overlap, so the bound per frame is the longer chain
-// over the number of frames. The replay that measures the chains must give
-// computeChannelGain's results bit for bit, or the tool exits 1.
+// over the number of frames. The replay that measures the chains must compute
+// every double computeChannelGain computes, bit for bit, on every sample of
+// every program asked for, or the tool names the first difference and exits 1
+// without a bound.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_programme.h"
@@ -38,7 +42,8 @@ const char kUsage[] =
     "Measures this machine's instruction latencies, replays the gain recursion on\n"
     "the benchmark programme with them and prints the dependency chain's bound\n"
     "per stereo frame beside the measured cost of the engine and of its gain\n"
-    "computer. Exits 1 when the replay differs from computeChannelGain.\n"
+    "computer. Exits 1 when any intermediate of the replay differs from\n"
+    "computeChannelGain's.\n"
     "  --program N     factory program 0 to 9, repeatable (default 1 and 3)\n"
     "  --seconds N     length of the programme, 1 to 3600 (default 30)\n"
     "  --block N       frames per processReplacing call (default 512)\n"
@@ -118,7 +123,8 @@ void printProgram(const ProgramResult& r, const InstructionLatencies& l, int blo
     const SampleMix& left = r.replays[0].mix;
     const SampleMix& right = r.replays[1].mix;
     std::printf("program %d \"%s\": %s\n", r.program, r.name.c_str(), r.controls.c_str());
-    std::printf("  replay   equal to computeChannelGain bit for bit, %ld samples a channel\n", left.samples);
+    std::printf("  replay   every intermediate equal to computeChannelGain's bit for bit, %ld samples a channel\n",
+                left.samples);
     std::printf("  %-34s %8s %8s\n", "samples", "left", "right");
     for (const MixRow& row : kMixRows)
         std::printf("    %-32s %7.1f%% %7.1f%%\n", row.name, percent(left.*row.count, left.samples),
@@ -235,6 +241,7 @@ int run(int argc, char** argv) {
         std::printf("signal     %d s of the benchmark programme at 44.1 kHz, block %d\n", seconds, block);
         printLatencies(latencies, false);
     }
+    // Every program's replay is checked before any bound is printed.
     std::vector<ProgramResult> results;
     for (const int program : programs) {
         ProgramResult r;
@@ -246,21 +253,22 @@ int run(int argc, char** argv) {
         r.controls = describeControls(controls);
         const std::vector<float>* channels[2] = {&left, &right};
         for (int c = 0; c < 2; ++c) {
-            const float* samples = channels[c]->data();
-            r.replays[c] = replayChannel(samples, frames, controls, engine.rateFactor(), latencies);
-            const std::string difference =
-                differenceFromReference(r.replays[c], samples, frames, controls, engine.rateFactor());
-            if (!difference.empty()) {
+            CheckedReplay checked =
+                checkedReplay(channels[c]->data(), frames, controls, engine.rateFactor(), latencies);
+            if (!checked.difference.empty()) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "dvq-dataflow-bound: program %d, %s channel: the replay differs: %s\n", program,
-                             c == 0 ? "left" : "right", difference.c_str());
+                             c == 0 ? "left" : "right", checked.difference.c_str());
                 return 1;
             }
+            r.replays[c] = std::move(checked.replay);
         }
         r.bound = std::max(r.replays[0].chain, r.replays[1].chain) / frames;
-        r.cost = measureCost(program, left, right, block);
-        if (!markdown) printProgram(r, latencies, block);
         results.push_back(std::move(r));
+    }
+    for (ProgramResult& r : results) {
+        r.cost = measureCost(r.program, left, right, block);
+        if (!markdown) printProgram(r, latencies, block);
     }
     if (markdown) printLatencies(latencies, true);
     printSummary(results, markdown);

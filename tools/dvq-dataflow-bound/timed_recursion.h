@@ -1,12 +1,14 @@
 // The gain recursion of computeChannelGain replayed with timed values: the
 // same arithmetic on the same signal, each sample doing only what its taken
 // path needs, so that the last state's ready time is the length of the
-// channel's dependency chain.
+// channel's dependency chain. Every unrounded double it computes goes to a
+// recorder in the slots of the engine's trace, which proves it the same.
 #pragma once
 
 #include <vector>
 
 #include "engine/engine_records.h"
+#include "engine/gain_trace.h"
 #include "instruction_latency.h"
 
 namespace dvq {
@@ -43,9 +45,22 @@ struct ChannelReplay {
     SampleMix mix;
 };
 
+// Receives the replay's intermediates as traceChannelGain records its own:
+// each value a sample's path decides, in its slot, then the end of the sample.
+// A value the replay takes from a shortcut instead of computing it (U = 1 at
+// gain 1, the smoothing's floor on a falling sample) is recorded as the value
+// the shortcut claims; a value off the chain that the replay skips (the
+// smoothed gain when the target is taken) is computed for the recorder alone.
+class ReplayRecorder {
+public:
+    virtual ~ReplayRecorder() = default;
+    virtual void record(GainSlot slot, double value) = 0;
+    virtual void endSample() = 0;
+};
+
 // Replays frames samples from a detector's reset state, with the switches
 // and coefficients computeChannelGain derives from controls and rateFactor.
 ChannelReplay replayChannel(const float* samples, int frames, const EngineControls& controls, double rateFactor,
-                            const InstructionLatencies& latencies);
+                            const InstructionLatencies& latencies, ReplayRecorder& recorder);
 
 }  // namespace dvq
