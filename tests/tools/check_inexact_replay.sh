@@ -11,6 +11,8 @@ status=0
 cat "$err"
 fail() { echo "$*" >&2; exit 1; }
 [ "$status" -eq 1 ] || fail "the tool exited with $status, not 1"
-grep -Eq "^dvq-dataflow-bound: program [13], (left|right) channel: the replay differs: sample [0-9]+, U \(the release's reduction term\): the replay gives " "$err" ||
+expected="^dvq-dataflow-bound: program [13], (left|right) channel: the replay differs: sample [0-9]+, "
+expected+="U \(the release's reduction term\): the replay gives "
+grep -Eq "$expected" "$err" ||
   fail "the tool does not name the first sample and intermediate that differ"
 ! grep -q "bound" "$out" || fail "the tool printed a bound: $(cat "$out")"

@@ -82,7 +82,8 @@ SamplePath replaySample(TimedState& st, float sample, const GainComputerSettings
     if (N.value > kTiny) {
         if (st.envelope.value < A.value) {
             path = kEnvelopeAttack;
-            st.envelope = roundedToFloat(rec(kAttackEnvelope, st.envelope + s.attackRate * N * lesser(squareRoot(N), 1.0)));
+            st.envelope =
+                roundedToFloat(rec(kAttackEnvelope, st.envelope + s.attackRate * N * lesser(squareRoot(N), 1.0)));
             st.holdWeight = s.limit ? st.gain : Timed(1.0);
         } else {
             path = kEnvelopeRelease;
@@ -116,8 +117,8 @@ SamplePath replaySample(TimedState& st, float sample, const GainComputerSettings
 
     // 4-5. Boost level and the curve's target. Without Boost B is the
     // literal 1, and 1 * envelope is envelope.
-    const Timed BE =
-        rec(kCurveProduct, s.boost ? roundedToFloat(rec(kBoostLevel, gain * envelope + (1.0 - gain))) * envelope : envelope);
+    const Timed B = s.boost ? roundedToFloat(rec(kBoostLevel, gain * envelope + (1.0 - gain))) : Timed(1.0);
+    const Timed BE = rec(kCurveProduct, s.boost ? B * envelope : envelope);
     // BE <= 1 gives K = 1, the recursion's own branch: no division.
     const bool above = BE.value > 1.0;
     const Timed K = rec(kCurveTarget, above ? 1.0 / BE : Timed(1.0));
