@@ -18,22 +18,28 @@ public:
     // False when the queue was stopped (or closed) first; the block is dropped.
     bool push(Block block) {
         std::unique_lock<std::mutex> lock(mutex);
+        ++producersWaiting;
         spaceLeft.wait(lock, [&] { return stopped || closed || blocks.size() < capacity; });
+        --producersWaiting;
         if (stopped || closed) return false;
         blocks.push_back(std::move(block));
+        const bool wake = consumersWaiting > 0;
         lock.unlock();
-        available.notify_one();
+        if (wake) available.notify_one();
         return true;
     }
     // False when the queue was stopped, or closed and emptied.
     bool pop(Block& block) {
         std::unique_lock<std::mutex> lock(mutex);
+        ++consumersWaiting;
         available.wait(lock, [&] { return stopped || closed || !blocks.empty(); });
+        --consumersWaiting;
         if (stopped || blocks.empty()) return false;
         block = std::move(blocks.front());
         blocks.pop_front();
+        const bool wake = producersWaiting > 0;
         lock.unlock();
-        spaceLeft.notify_one();
+        if (wake) spaceLeft.notify_one();
         return true;
     }
     // No more blocks: the consumer takes those queued, then pop() is false.
@@ -61,5 +67,6 @@ private:
     std::mutex mutex;
     std::condition_variable available, spaceLeft;
     std::deque<Block> blocks;
+    int consumersWaiting = 0, producersWaiting = 0;  // only a waiting side is woken
     bool closed = false, stopped = false;
 };

@@ -111,7 +111,7 @@ bool configureModule(RenderHost& host, const RenderSettings& settings, RenderRes
     return true;
 }
 
-constexpr std::int64_t kChunkFrames = 16384;  // frames handed from one thread to the next at once
+constexpr std::int64_t kChunkFrames = 65536;  // frames handed from one thread to the next at once
 constexpr std::size_t kQueuedChunks = 4;        // chunks waiting between two threads, at most
 
 // Frames as the decoder gave them, each read kept apart: the module gets
