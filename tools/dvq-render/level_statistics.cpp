@@ -87,7 +87,8 @@ LevelStatistics::LevelStatistics(int sampleRate, int channelCount, double makeup
 
 LevelStatistics::~LevelStatistics() = default;
 
-void LevelStatistics::measure(SignalLevels& levels, Loudness& loudness, const float* samples, std::int64_t frames) {
+void LevelStatistics::measure(SignalLevels& levels, Loudness& loudness, std::vector<float>& finiteCopy,
+                              const float* samples, std::int64_t frames) {
     finiteCopy.resize(static_cast<std::size_t>(frames) * channels);
     for (std::int64_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c) {
@@ -108,8 +109,16 @@ void LevelStatistics::measure(SignalLevels& levels, Loudness& loudness, const fl
 }
 
 void LevelStatistics::add(const float* input, const float* output, std::int64_t frames) {
-    measure(in, *inLoudness, input, frames);
-    measure(out, *outLoudness, output, frames);
+    addInput(input, frames);
+    addOutput(input, output, frames);
+}
+
+void LevelStatistics::addInput(const float* input, std::int64_t frames) {
+    measure(in, *inLoudness, inFinite, input, frames);
+}
+
+void LevelStatistics::addOutput(const float* input, const float* output, std::int64_t frames) {
+    measure(out, *outLoudness, outFinite, output, frames);
     for (std::int64_t f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c) {
             const double x = input[f * channels + c], y = output[f * channels + c];

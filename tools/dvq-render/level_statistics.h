@@ -45,6 +45,10 @@ public:
 
     // Interleaved input and output frames, the output aligned with its input.
     void add(const float* input, const float* output, std::int64_t frames);
+    // add() in two parts that share nothing, for two threads: the input's
+    // levels, and the output's with the track of windows.
+    void addInput(const float* input, std::int64_t frames);
+    void addOutput(const float* input, const float* output, std::int64_t frames);
     void finish();
 
     const SignalLevels& input() const { return in; }
@@ -59,7 +63,8 @@ public:
 private:
     struct Loudness;
     void closeWindow();
-    void measure(SignalLevels& levels, Loudness& loudness, const float* samples, std::int64_t frames);
+    void measure(SignalLevels& levels, Loudness& loudness, std::vector<float>& finiteCopy, const float* samples,
+                 std::int64_t frames);
 
     int rate, channels, windowFrames;
     double makeupDb;
@@ -71,5 +76,5 @@ private:
     int framesInWindow = 0;
     double deepestReduction = 0.0;
     std::vector<LevelWindow> track;
-    std::vector<float> finiteCopy;
+    std::vector<float> inFinite, outFinite;
 };

@@ -56,6 +56,9 @@ const char kUsage[] =
     "      --plot FILE.png    draw input level, output level and gain reduction\n"
     "  -o, --output-dir DIR   where the files go (several inputs, or --demo)\n"
     "  -j, --jobs N           files rendered at once (default: the core count)\n"
+    "      --one-thread       render each file on one thread (by default decoding,\n"
+    "                         encoding and the measurements have threads of their\n"
+    "                         own while few files are rendered at once)\n"
     "      --true-peak        measure true peak too (slower)\n"
     "      --json             print the figures as JSON (true peak included)\n"
     "      --list             print the module's programs and parameters\n"
@@ -85,7 +88,7 @@ struct CommandLine {
     std::vector<std::string> inputs;
     std::string output, outputDir, plot;
     int jobs = 0;
-    bool demo = false, list = false, json = false, quiet = false;
+    bool demo = false, list = false, json = false, quiet = false, oneThread = false;
 };
 
 void warn(const std::string& message) { std::fprintf(stderr, "dvq-render: warning: %s\n", message.c_str()); }
@@ -146,8 +149,12 @@ int run(CommandLine& line) {
     }
 
     const int count = static_cast<int>(jobs.size());
-    const int threads = std::max(1, std::min(count, line.jobs > 0 ? line.jobs
-                                                                  : static_cast<int>(std::thread::hardware_concurrency())));
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = std::max(1, std::min(count, line.jobs > 0 ? line.jobs : cores));
+    // A pipelined render keeps about two cores busy: the module's thread and
+    // the measurements' (decoding and encoding take little). With more files
+    // at once than that leaves cores for, each is rendered on one thread.
+    settings.pipelined = !line.oneThread && threads * 2 <= std::max(cores, 2);
     std::vector<RenderResult> results(jobs.size());
     std::vector<std::string> errors(jobs.size());
     std::vector<char> rendered(jobs.size(), 0);
@@ -208,7 +215,7 @@ int run(CommandLine& line) {
 int main(int argc, char** argv) {
     CommandLine line;
     RenderSettings& settings = line.settings;
-    enum { kPlugin = 1000, kPlot, kList, kDemo, kJson, kNoDither, kTruePeak };
+    enum { kPlugin = 1000, kPlot, kList, kDemo, kJson, kNoDither, kTruePeak, kOneThread };
     const option longOptions[] = {
         {"program", required_argument, nullptr, 'p'},  {"set", required_argument, nullptr, 's'},
         {"block", required_argument, nullptr, 'b'},    {"format", required_argument, nullptr, 'f'},
@@ -217,7 +224,8 @@ int main(int argc, char** argv) {
         {"rate", required_argument, nullptr, 'r'},     {"channels", required_argument, nullptr, 'c'},
         {"plugin", required_argument, nullptr, kPlugin}, {"plot", required_argument, nullptr, kPlot},
         {"output-dir", required_argument, nullptr, 'o'}, {"jobs", required_argument, nullptr, 'j'},
-        {"json", no_argument, nullptr, kJson},         {"true-peak", no_argument, nullptr, kTruePeak},         {"list", no_argument, nullptr, kList},
+        {"json", no_argument, nullptr, kJson},         {"true-peak", no_argument, nullptr, kTruePeak},
+        {"one-thread", no_argument, nullptr, kOneThread},    {"list", no_argument, nullptr, kList},
         {"demo", no_argument, nullptr, kDemo},         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -291,6 +299,9 @@ int main(int argc, char** argv) {
                     break;
                 case kTruePeak:
                     settings.truePeak = true;
+                    break;
+                case kOneThread:
+                    line.oneThread = true;
                     break;
                 case kList:
                     line.list = true;

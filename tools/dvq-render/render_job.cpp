@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
+#include "block_queue.h"
 #include "demo_signal.h"
 #include "level_plot.h"
 #include "module_locator.h"
@@ -108,31 +111,219 @@ bool configureModule(RenderHost& host, const RenderSettings& settings, RenderRes
     return true;
 }
 
-// The output frames of a render, each written with the input frame it came
-// from once the module's delay is known.
+constexpr std::int64_t kChunkFrames = 65536;  // frames handed from one thread to the next at once
+constexpr std::size_t kQueuedChunks = 4;        // chunks waiting between two threads, at most
+
+// Frames as the decoder gave them, each read kept apart: the module gets
+// one block per read, as it did when it was read.
+struct InputChunk {
+    std::vector<float> samples;  // interleaved
+    std::vector<int> reads;      // frames of each read, in order
+    bool last = false;           // the input ended after these
+    std::string decoderError;    // why, when it was not a clean end
+};
+
+// Output frames with the input frames they came from, in the pieces they
+// were aligned in; encoded and measured piece by piece.
+struct AlignedChunk {
+    std::vector<float> input, output;  // interleaved
+    std::vector<std::int64_t> pieces;
+};
+using SharedChunk = std::shared_ptr<const AlignedChunk>;
+
+// Everything of a render but the module: decoding, encoding and the
+// measurements, each on a thread of its own, fed through bounded queues
+// (the measurements in two halves, the input's and the output's). The
+// encoder and the measurements get the same chunks, read-only. Without
+// threads every stage runs in the caller's thread as it is fed. The first
+// failure of any stage stops them all.
+class RenderStages {
+public:
+    RenderStages(AudioInput& input, AudioOutput& output, LevelStatistics& levels, int channels, int block,
+                 bool threaded)
+        : input(input), output(output), levels(levels), channels(channels), block(block), threaded(threaded) {
+        if (!threaded) return;
+        threads.emplace_back([this] { guarded([this] { decode(); }); });
+        threads.emplace_back([this] { guarded([this] { encode(); }); });
+        threads.emplace_back([this] { guarded([this] { measureInput(); }); });
+        threads.emplace_back([this] { guarded([this] { measureOutput(); }); });
+    }
+    ~RenderStages() {
+        stopAll();
+        join();
+    }
+    RenderStages(const RenderStages&) = delete;
+    RenderStages& operator=(const RenderStages&) = delete;
+
+    // The next frames read; false when the render was stopped.
+    bool nextInput(InputChunk& chunk) {
+        if (threaded) return inputs.pop(chunk);
+        chunk = InputChunk();
+        chunk.samples.resize(static_cast<std::size_t>(block) * channels);
+        readInto(chunk);
+        return true;
+    }
+    // Aligned frames to encode and measure; false when the render was stopped.
+    bool deliver(SharedChunk chunk) {
+        if (threaded) return toEncoder.push(chunk) && toInputLevels.push(chunk) && toOutputLevels.push(chunk);
+        const float* in = chunk->input.data();
+        const float* out = chunk->output.data();
+        for (std::int64_t frames : chunk->pieces) {
+            levels.add(in, out, frames);
+            std::string error;
+            if (!output.write(out, frames, error)) {
+                fail(error);
+                return false;
+            }
+            in += frames * channels;
+            out += frames * channels;
+        }
+        return true;
+    }
+    // No more chunks: waits for the stages to finish what they have. False
+    // with the first failure in error if any stage failed.
+    bool finish(std::string& error) {
+        inputs.stop();
+        toEncoder.close();
+        toInputLevels.close();
+        toOutputLevels.close();
+        join();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failure.empty()) return true;
+        error = failure;
+        return false;
+    }
+
+private:
+    template <typename Work>
+    void guarded(Work work) {
+        try {
+            work();
+        } catch (const std::exception& exception) {
+            fail(exception.what());
+        } catch (...) {
+            fail("a render thread failed");
+        }
+    }
+    void fail(const std::string& error) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (failure.empty()) failure = error;
+        }
+        stopAll();
+    }
+    void stopAll() {
+        inputs.stop();
+        toEncoder.stop();
+        toInputLevels.stop();
+        toOutputLevels.stop();
+    }
+    void join() {
+        for (std::thread& thread : threads)
+            if (thread.joinable()) thread.join();
+    }
+
+    // One read, as the render always made it: a block, or the end.
+    void readInto(InputChunk& chunk) {
+        const std::size_t used = chunk.samples.size() - static_cast<std::size_t>(block) * channels;
+        const sf_count_t got = input.read(chunk.samples.data() + used, block);
+        chunk.samples.resize(used + static_cast<std::size_t>(got > 0 ? got : 0) * channels);
+        if (got > 0) {
+            chunk.reads.push_back(static_cast<int>(got));
+        } else {
+            chunk.last = true;
+            chunk.decoderError = input.decoderError();
+        }
+    }
+    void decode() {
+        for (bool last = false; !last;) {
+            InputChunk chunk;
+            for (std::size_t frames = 0; !chunk.last && frames < std::size_t(kChunkFrames);) {
+                chunk.samples.resize(chunk.samples.size() + static_cast<std::size_t>(block) * channels);
+                readInto(chunk);
+                frames = chunk.samples.size() / channels;
+            }
+            last = chunk.last;
+            if (!inputs.push(std::move(chunk))) return;
+        }
+    }
+    void encode() {
+        std::string error;
+        for (SharedChunk chunk; toEncoder.pop(chunk);) {
+            const float* out = chunk->output.data();
+            for (std::int64_t frames : chunk->pieces) {
+                if (!output.write(out, frames, error)) return fail(error);
+                out += frames * channels;
+            }
+        }
+    }
+    void measureInput() {
+        for (SharedChunk chunk; toInputLevels.pop(chunk);) {
+            const float* in = chunk->input.data();
+            for (std::int64_t frames : chunk->pieces) {
+                levels.addInput(in, frames);
+                in += frames * channels;
+            }
+        }
+    }
+    void measureOutput() {
+        for (SharedChunk chunk; toOutputLevels.pop(chunk);) {
+            const float* in = chunk->input.data();
+            const float* out = chunk->output.data();
+            for (std::int64_t frames : chunk->pieces) {
+                levels.addOutput(in, out, frames);
+                in += frames * channels;
+                out += frames * channels;
+            }
+        }
+    }
+
+    AudioInput& input;
+    AudioOutput& output;
+    LevelStatistics& levels;
+    const int channels, block;
+    const bool threaded;
+    BlockQueue<InputChunk> inputs{kQueuedChunks};
+    BlockQueue<SharedChunk> toEncoder{kQueuedChunks}, toInputLevels{kQueuedChunks}, toOutputLevels{kQueuedChunks};
+    std::mutex mutex;
+    std::string failure;
+    std::vector<std::thread> threads;
+};
+
+// The output frames of a render, each handed on with the input frame it
+// came from once the module's delay is known, in chunks of about
+// chunkFrames.
 class AlignedWriter {
 public:
-    AlignedWriter(AudioOutput& output, LevelStatistics& levels, int channels)
-        : output(output), levels(levels), channels(channels) {}
+    AlignedWriter(RenderStages& stages, int channels, std::int64_t chunkFrames)
+        : stages(stages), channels(channels), chunkFrames(chunkFrames) {}
 
     void addInput(const float* interleaved, std::int64_t frames) {
         pendingInput.insert(pendingInput.end(), interleaved, interleaved + frames * channels);
         inputFrames += frames;
     }
-    // Output frames; held back until the delay is set.
-    bool addOutput(const float* interleaved, std::int64_t frames, std::string& error) {
+    // Output frames; held back until the delay is set. False when the
+    // render was stopped.
+    bool addOutput(const float* interleaved, std::int64_t frames) {
         if (!delayKnown) {
             held.insert(held.end(), interleaved, interleaved + frames * channels);
             return true;
         }
-        return emit(interleaved, frames, error);
+        return emit(interleaved, frames);
     }
-    bool setDelay(std::int64_t frames, std::string& error) {
+    bool setDelay(std::int64_t frames) {
         delayKnown = true;
         toSkip = frames;
         const std::vector<float> waiting = std::move(held);
         held.clear();
-        return emit(waiting.data(), static_cast<std::int64_t>(waiting.size()) / channels, error);
+        return emit(waiting.data(), static_cast<std::int64_t>(waiting.size()) / channels);
+    }
+    // Hands on what is gathered.
+    bool flush() {
+        if (!chunk || chunk->pieces.empty()) return true;
+        SharedChunk full = std::move(chunk);
+        chunk.reset();
+        return stages.deliver(std::move(full));
     }
     bool delaySet() const { return delayKnown; }
     bool complete() const { return delayKnown && writtenFrames >= inputFrames; }
@@ -140,24 +331,37 @@ public:
     std::int64_t read() const { return inputFrames; }
 
 private:
-    bool emit(const float* interleaved, std::int64_t frames, std::string& error) {
+    bool emit(const float* interleaved, std::int64_t frames) {
         const std::int64_t dropped = std::min(toSkip, frames);
         toSkip -= dropped;
         const std::int64_t count = std::min(frames - dropped, inputFrames - writtenFrames);
         if (count <= 0) return true;
         const float* out = interleaved + dropped * channels;
-        matching.assign(pendingInput.begin(), pendingInput.begin() + count * channels);
-        pendingInput.erase(pendingInput.begin(), pendingInput.begin() + count * channels);
-        levels.add(matching.data(), out, count);
+        if (!chunk) {
+            chunk = std::make_shared<AlignedChunk>();
+            chunk->input.reserve(static_cast<std::size_t>(chunkFrames + count) * channels);
+            chunk->output.reserve(chunk->input.capacity());
+        }
+        const auto from = pendingInput.begin() + static_cast<std::ptrdiff_t>(pendingStart);
+        chunk->input.insert(chunk->input.end(), from, from + count * channels);
+        pendingStart += static_cast<std::size_t>(count * channels);
+        if (pendingStart * 2 >= pendingInput.size()) {
+            pendingInput.erase(pendingInput.begin(), pendingInput.begin() + static_cast<std::ptrdiff_t>(pendingStart));
+            pendingStart = 0;
+        }
+        chunk->output.insert(chunk->output.end(), out, out + count * channels);
+        chunk->pieces.push_back(count);
         writtenFrames += count;
-        return output.write(out, count, error);
+        return static_cast<std::int64_t>(chunk->output.size()) < chunkFrames * channels || flush();
     }
 
-    AudioOutput& output;
-    LevelStatistics& levels;
+    RenderStages& stages;
     int channels;
-    std::deque<float> pendingInput;  // input frames whose output has not been written
-    std::vector<float> held, matching;
+    std::int64_t chunkFrames;
+    std::shared_ptr<AlignedChunk> chunk;
+    std::vector<float> pendingInput;  // input frames whose output was not handed on, from pendingStart
+    std::size_t pendingStart = 0;
+    std::vector<float> held;
     std::int64_t inputFrames = 0, writtenFrames = 0, toSkip = 0;
     bool delayKnown = false;
 };
@@ -250,14 +454,23 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
 
     result.levels = std::make_unique<LevelStatistics>(rate, channels, result.makeupDb, settings.truePeak);
     LevelStatistics& levels = *result.levels;
-    AlignedWriter writer(output, levels, channels);
 
     const int block = settings.blockSize;
     if (!host.start(rate, block)) {
         error = host.error();
         return false;
     }
-    std::vector<float> interleaved(static_cast<std::size_t>(block) * channels), produced(interleaved.size());
+    // Declared after the output: its threads are joined before an unfinished
+    // output is discarded.
+    RenderStages stages(input, output, levels, channels, block, settings.pipelined);
+    AlignedWriter writer(stages, channels, settings.pipelined ? kChunkFrames : 1);
+    // A stage failed or the render was stopped: the first failure is the error.
+    auto stopped = [&]() {
+        if (stages.finish(error)) error = "the render stopped";
+        return false;
+    };
+    const std::vector<float> silence(static_cast<std::size_t>(block) * channels, 0.0f);
+    std::vector<float> produced(silence.size());
     std::vector<float> inLeft(block), inRight(block), outLeft(block), outRight(block);
     float* inputs[2] = {inLeft.data(), channels == 2 ? inRight.data() : inLeft.data()};
     float* outputs[2] = {outLeft.data(), outRight.data()};
@@ -265,6 +478,9 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
     const std::int64_t longestLatency = static_cast<std::int64_t>(kLongestLatencySeconds * rate);
     std::int64_t processed = 0;
     bool ended = false, latencyChangeReported = false;
+    InputChunk chunk;
+    std::size_t nextRead = 0;
+    const float* nextFrames = nullptr;
 
     auto settleLatency = [&]() {
         std::int64_t latency = host.latency();
@@ -276,35 +492,43 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
             latency = 0;
         }
         result.latency = static_cast<int>(latency);
-        return writer.setDelay(latency, error);
+        return writer.setDelay(latency);
     };
 
     for (;;) {
         int frames = block;
+        const float* source = silence.data();
         if (!ended) {
-            const sf_count_t got = input.read(interleaved.data(), block);
-            if (got > 0) {
-                frames = static_cast<int>(got);
-                writer.addInput(interleaved.data(), got);
+            if (nextRead == chunk.reads.size() && !chunk.last) {
+                if (!stages.nextInput(chunk)) return stopped();
+                nextRead = 0;
+                nextFrames = chunk.samples.data();
+            }
+            if (nextRead < chunk.reads.size()) {
+                frames = chunk.reads[nextRead++];
+                source = nextFrames;
+                nextFrames += std::size_t(frames) * channels;
+                writer.addInput(source, frames);
             } else {
                 ended = true;
-                if (!input.decoderError().empty())
-                    result.warnings.push_back(inputName + ": " + input.decoderError() + "; audio ended at " +
+                if (!chunk.decoderError.empty())
+                    result.warnings.push_back(inputName + ": " + chunk.decoderError + "; audio ended at " +
                                               timeStamp(writer.read(), rate) + " and was rendered up to there");
             }
         }
         if (ended) {
             // Past the end the input is silence, which brings out what the
             // module's delay holds back.
-            if (!writer.delaySet() && !settleLatency()) return false;
+            if (!writer.delaySet() && !settleLatency()) return stopped();
             if (writer.complete()) break;
-            std::fill(interleaved.begin(), interleaved.end(), 0.0f);
         }
         for (int f = 0; f < frames; ++f) {
-            inLeft[f] = interleaved[f * channels];
-            if (channels == 2) inRight[f] = interleaved[f * channels + 1];
+            inLeft[f] = source[f * channels];
+            if (channels == 2) inRight[f] = source[f * channels + 1];
         }
         if (!host.process(inputs, outputs, frames)) {
+            // What came before is written first, and a failure there came first.
+            if (!writer.flush() || !stages.finish(error)) return stopped();
             error = "the module failed to process the audio at " + timeStamp(processed, rate) +
                     "; nothing is written";
             return false;
@@ -314,8 +538,8 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
             produced[f * channels] = outLeft[f];
             if (channels == 2) produced[f * channels + 1] = outRight[f];
         }
-        if (!writer.addOutput(produced.data(), frames, error)) return false;
-        if (!writer.delaySet() && processed >= probeFrames && !settleLatency()) return false;
+        if (!writer.addOutput(produced.data(), frames)) return stopped();
+        if (!writer.delaySet() && processed >= probeFrames && !settleLatency()) return stopped();
         if (writer.delaySet() && host.takeIoChanged() && host.latency() != result.latency && !latencyChangeReported) {
             latencyChangeReported = true;
             result.warnings.push_back("the module changed its delay from " + std::to_string(result.latency) +
@@ -324,7 +548,9 @@ bool renderJob(RenderJob& job, const RenderSettings& settings, RenderResult& res
         }
         progress.update(progressSlot, writer.written(), announced, rate);
     }
+    if (!writer.flush()) return stopped();
     host.stop();
+    if (!stages.finish(error)) return false;
     levels.finish();
     result.frames = writer.written();
     result.effectName = trimmed(host.effectName());

@@ -26,6 +26,9 @@ struct RenderSettings {
     bool dither = true;
     bool noClobber = false;
     bool truePeak = false;   // measure true peak (oversampled; costs more than the render)
+    // Decoding, encoding and the measurements on threads of their own beside
+    // the module's; the same results either way.
+    bool pipelined = true;
 };
 
 // One file's render.
