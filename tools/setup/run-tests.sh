@@ -19,7 +19,7 @@ LSAN_OPTIONS="suppressions=$PWD/tests/support/sanitizer.supp" ctest --preset asa
 echo "== ThreadSanitizer"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-ctest --preset tsan -j "$jobs" -R 'Concurrency|NumericalSoak|LifecycleSoak|x11|x_display|expected_panel'
+ctest --preset tsan -j "$jobs" -R 'Concurrency|NumericalSoak|LifecycleSoak|x11|x_display|expected_panel|ThePipelineGivesWhatOneThreadGives|AFailedWriteStopsThePipeline|BlockQueueTest'
 
 echo "== release build"
 cmake --preset default
