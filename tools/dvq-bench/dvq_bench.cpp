@@ -230,7 +230,7 @@ std::string shownParameters(Subject& s) {
         std::string label = trimmed(dispatchText(s.effect, effGetParamLabel, index));
         std::string text = trimmed(dispatchText(s.effect, effGetParamName, index)) + " " +
                            trimmed(dispatchText(s.effect, effGetParamDisplay, index)) + (label.empty() ? "" : " ") + label;
-        shown += (shown.empty() ? "" : ", ") + text;
+        shown += (shown.empty() ? "" : ", ") + trimmed(text);
     }
     if (!s.programName.empty()) shown = "\"" + s.programName + "\"" + (shown.empty() ? "" : ", ") + shown;
     return shown.empty() ? "its defaults" : shown;
