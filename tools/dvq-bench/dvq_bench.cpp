@@ -380,7 +380,8 @@ constexpr double kBoundGoal = 1.2, kBlockGoal = 1.05, kSilenceGoal = 0.05;
 std::vector<std::string> goalRow(const std::string& what, double most, const std::string& target, double measured,
                                  const std::string& detail = "") {
     const std::string met = !std::isfinite(measured) ? "-" : most <= 0.0 ? "no goal" : measured <= most ? "met" : "not met";
-    return {what, target, format("%.2f", measured) + detail, met};
+    // Small ratios with a third digit, so that a figure shown at its target is never "not met".
+    return {what, target, format(measured < 0.1 ? "%.3f" : "%.2f", measured) + detail, met};
 }
 
 int run(int argc, char** argv) {
