@@ -226,6 +226,45 @@ TEST_F(BenchCommandLine, FlagsEachModuleWhoseOutputIsUnwrittenOrItsInput) {
     }
 }
 
+// The lines of a table between a heading that contains title and the next one.
+std::string section(const std::string& out, const std::string& title) {
+    const std::size_t at = out.find(title);
+    if (at == std::string::npos) return "";
+    const std::size_t end = out.find("### ", at + title.size());
+    return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(BenchCommandLine, RunsEveryBlockSizeAndSignalInOneRunWithReductionsAndGoals) {
+    const std::string strict = DVQ_STRICT_BLOCK_MODULE_PATH, module = kModule.string();
+    const Outcome bench = run(DVQ_BENCH_PATH, {"--markdown", "--seconds", "2", "--block", "64,512", "--signal", "both",
+                                               "--bound", "1=1000", module + ":p=1", strict + ":0=0,like=1"});
+    ASSERT_EQ(bench.status, 0) << bench.out << bench.err;
+    EXPECT_EQ(bench.out.find("(output"), std::string::npos) << bench.out;
+    // One table a block size, each with both modules on the programme and on silence.
+    for (const char* block : {"### Block 64\n", "### Block 512\n"}) {
+        const std::string table = section(bench.out, block);
+        ASSERT_NE(table, "") << block << bench.out;
+        for (const char* row : {"| Gmk-5804-DVQ | p=1 | ", "| Gmk-5804-DVQ, settled silence | p=1 | ",
+                                "| Strict block test | 0=0 | ", "| Strict block test, settled silence | 0=0 | "})
+            EXPECT_NE(table.find(row), std::string::npos) << block << row << "\n" << table;
+    }
+    EXPECT_EQ(bench.out.find("### Block 4096"), std::string::npos) << bench.out;
+    // The strict module halves its input: 6.0 dB off, however it is measured.
+    const std::string settings = section(bench.out, "### Settings and reduction, block 512");
+    EXPECT_NE(settings.find("| Strict block test | 0=0 | its defaults | p=1 | 6.0 | 6.0 |"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("| Gmk-5804-DVQ | p=1 | \"Peaks Delight\" | - | "), std::string::npos) << settings;
+    const std::string goals = section(bench.out, "### Goals, block 512");
+    for (const char* row : {"| \"Peaks Delight\" (p=1) / Strict block test (0=0) | - | ",
+                            "| \"Peaks Delight\" (p=1) / its dataflow bound | at most 1.2 | ",
+                            "| \"Peaks Delight\" (p=1), block 64 / block 512 | at most 1.05 | ",
+                            "| \"Peaks Delight\" (p=1), settled silence / programme | well under 0.1 (at most 0.05) | "})
+        EXPECT_NE(goals.find(row), std::string::npos) << row << "\n" << goals;
+    EXPECT_NE(goals.find(" | no goal |"), std::string::npos) << goals;  // the test module is no peer with a goal
+    // Far under a bound of 1000 ns a frame.
+    EXPECT_NE(goals.find(" / 1000.00) | met |"), std::string::npos) << goals;
+}
+
 TEST_F(BenchCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
     const Outcome help = run(DVQ_BENCH_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
@@ -238,6 +277,15 @@ TEST_F(BenchCommandLine, HelpGoesToStandardOutputAndBadArgumentsExitTwo) {
         {"--block", "64k"},
         {"--seconds", "100000"},
         {"--signal", "noise"},
+        {"--block", "64,512,64"},
+        {"--block", "64,"},
+        {"--block", "64,0"},
+        {"--bound", "1"},
+        {"--bound", "1=x"},
+        {"--bound", "x=30"},
+        {"--bound", "1=-3"},
+        {module + ":like=x"},
+        {module + ":like=1,like=3"},
         {module + ":p=99"},
         {module + ":8=0.5"},
         {module + ":0=1.5"},

@@ -1,59 +1,32 @@
 #!/usr/bin/env bash
 # Installs what the measurement needs (the build's packages with mingw-w64 and
-# Wine, and the Linux VST 2.4 dynamics modules Debian packages), measures the
-# plug-in beside them with dvq-bench at three block sizes, for the programs
-# "Peaks Delight" and "Hard n Dry" and for silence, then runs the Windows
-# builds of dvq-bench under Wine on the i686 and x86_64 DLLs and sets their
-# figures against the Linux module's from the same run.
+# Wine, and the Linux VST 2.4 dynamics modules Debian packages), computes the
+# engine's dataflow bound, then measures the plug-in beside the peers in ONE
+# dvq-bench run: every module at blocks of 64, 512 and 4096 frames, on the
+# programme and on settled silence, chunk k of each before chunk k + 1, so
+# that every ratio and goal it prints comes from one process. The peers are
+# set to take about as much level off the programme as "Peaks Delight" does
+# (and, for the comparison with "Hard n Dry", as much as that program does
+# with its make-up gain at 0 %). Then each Windows build of dvq-bench runs its
+# own DLL under Wine the same way, one run per build.
+# The output is Markdown, in the form docs/PERFORMANCE.md carries it.
 # Usage: tools/dvq-bench/compare-peers.sh [SECONDS]
 # Exits 1 when a measurement could not be made; its table says which.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-30}
-silence_seconds=$((seconds / 3 + 1))
-
-# The engine's dataflow bound for the same programme, then the goals: the
-# plug-in beside the peers, the bound, block 64 and silence, at block 512.
-dataflow_bound() {
-  echo "### The bound of the gain recursion"
-  echo
-  build/tools/dvq-dataflow-bound/dvq-dataflow-bound --markdown --seconds "$seconds" | tee "$results/bound.md"
-  echo
-  local pd hnd zam lsp pd64 hnd64 silence bound1 bound3
-  pd=$(figure "$results/linux-programme-512.md" p=1)
-  hnd=$(figure "$results/linux-programme-512.md" p=3)
-  zam=$(peer "$results/linux-programme-512.md" ZamCompX2)
-  lsp=$(peer "$results/linux-programme-512.md" "Compressor Stereo")
-  pd64=$(figure "$results/linux-programme-64.md" p=1)
-  hnd64=$(figure "$results/linux-programme-64.md" p=3)
-  silence=$(figure "$results/linux-silence-512.md" p=1)
-  bound1=$(awk -F' *[|] *' '$2 == "1 Peaks Delight" { print $3; exit }' "$results/bound.md")
-  bound3=$(awk -F' *[|] *' '$2 == "3 Hard n Dry" { print $3; exit }' "$results/bound.md")
-  echo "### Goals, block 512"
-  echo
-  echo "| measure | ratio | goal |"
-  echo "|---|---|---|"
-  echo "| \"Peaks Delight\" / ZamCompX2 | $(ratio "$pd" "$zam") | at most 0.85 |"
-  echo "| \"Peaks Delight\" / Compressor Stereo | $(ratio "$pd" "$lsp") | at most 0.85 |"
-  echo "| \"Hard n Dry\" / Compressor Stereo | $(ratio "$hnd" "$lsp") | at most 1.1 |"
-  echo "| \"Peaks Delight\" / its bound | $(ratio "$pd" "$bound1") | at most 1.2 |"
-  echo "| \"Hard n Dry\" / its bound | $(ratio "$hnd" "$bound3") | at most 1.2 |"
-  echo "| \"Peaks Delight\", block 64 / block 512 | $(ratio "$pd64" "$pd") | at most 1.1 |"
-  echo "| \"Hard n Dry\", block 64 / block 512 | $(ratio "$hnd64" "$hnd") | at most 1.1 |"
-  echo "| settled silence / \"Peaks Delight\" | $(ratio "$silence" "$pd") | at most 0.05 |"
-  echo
-}
+blocks=64,512,4096
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-bash tools/setup/install-deps.sh
-if ! dpkg-query -W -f='${Status}' zam-plugins lsp-plugins-vst 2>/dev/null | grep -c 'install ok installed' | grep -q 2; then
+bash tools/setup/install-deps.sh >/dev/null
+if ! dpkg-query -W -f='${Status}\n' zam-plugins lsp-plugins-vst 2>/dev/null | grep -c 'install ok installed' | grep -q 2; then
   "${as_root[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq zam-plugins lsp-plugins-vst
 fi
 cmake --preset default >/dev/null
 # The default configuration builds the Windows trees when mingw-w64 is found.
-targets=(dvq_vst2_module dvq-bench)
+targets=(dvq_vst2_module dvq-bench dvq-dataflow-bound)
 archs=()
 known=$(ninja -C build -t targets all)
 for arch in i686 x86_64; do
@@ -70,23 +43,59 @@ status=0
 
 ours=build/source/Gmk-5804-DVQ.so
 zam=/usr/lib/vst/ZamCompX2-vst.so
-lsp=/usr/lib/vst/lsp-plugins
-# The peers' thresholds and ratios set so that they compress this programme too.
-peers=("$zam:4=0.5,3=0.4" "$lsp/compressor-stereo.so" "$lsp/limiter-stereo.so")
-for block in 64 512 4096; do
-  echo "### Block $block"
-  echo
-  build/tools/dvq-bench/dvq-bench --markdown --block "$block" --seconds "$seconds" \
-    "$ours:p=1" "$ours:p=3" "${peers[@]}" | tee "$results/linux-programme-$block.md"
-  echo
-  echo "Silence, after the state has settled:"
-  echo
-  build/tools/dvq-bench/dvq-bench --markdown --block "$block" --seconds "$silence_seconds" --signal silence \
-    "$ours:p=1" "$ours:p=3" | tee "$results/linux-silence-$block.md"
-  echo
-done
+lsp=/usr/lib/vst/lsp-plugins/compressor-stereo.so
+# Each peer's threshold and ratio (normalized, as dvq-bench takes them; the
+# table "Settings and reduction" shows them as the module does), chosen so
+# that its reduction of the programme is within about 1 dB of ours, make-up
+# and output gains at their neutral defaults:
+#   like "Peaks Delight":             ZamCompX2 -12 dB 4:1, Compressor Stereo -15 dB 4:1
+#   like "Hard n Dry", Gain at 0 %:   ZamCompX2 -24 dB 10:1, Compressor Stereo -27.6 dB 10:1
+modules=(
+  "$ours:p=1" "$ours:p=3"
+  "$ours:p=3,1=0" # "Hard n Dry" without its make-up gain: the reduction the p=3 peers match
+  "$zam:4=0.85,3=0.158,like=1" "$lsp:17=0.75,like=1"
+  "$zam:4=0.7,3=0.4737,like=3" "$lsp:17=0.54,21=0.5,like=3"
+)
 
-# The Windows builds, each on its own DLL, in a Wine prefix of their own.
+echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores visible," \
+  "load average before the run $(cut -d' ' -f1-3 /proc/loadavg); $(date -u '+%Y-%m-%d %H:%M UTC')."
+echo
+
+# The engine's dataflow bound for the same programme, for the goals.
+build/tools/dvq-dataflow-bound/dvq-dataflow-bound --markdown --seconds "$seconds" >"$results/bound.md"
+bound1=$(awk -F' *[|] *' '$2 == "1 Peaks Delight" { print $3; exit }' "$results/bound.md")
+bound3=$(awk -F' *[|] *' '$2 == "3 Hard n Dry" { print $3; exit }' "$results/bound.md")
+
+echo "## Linux, one run of dvq-bench"
+echo
+echo "$seconds chunks of 45056 frames (1.02 s) for each module, block size and signal, interleaved."
+echo
+build/tools/dvq-bench/dvq-bench --markdown --block "$blocks" --signal both --seconds "$seconds" \
+  --bound "1=$bound1" --bound "3=$bound3" "${modules[@]}" | tee "$results/linux.md" || status=1
+
+echo "## The bound of the gain recursion"
+echo
+cat "$results/bound.md"
+echo
+
+# ns per frame in a dvq-bench Markdown file: block, module name, settings.
+figure() {
+  [ -f "$1" ] || return 0
+  tr -d '\r' <"$1" | awk -F' *[|] *' -v block="### Block $2" -v name="$3" -v settings="$4" '
+    /^### / { inside = ($0 == block) }
+    inside && $2 == name && $3 == settings { print $4; exit }'
+}
+ratio() {
+  if [ -n "$1" ] && [ -n "$2" ]; then awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; else echo "-"; fi
+}
+# A goal's measured figure and verdict in a dvq-bench Markdown file.
+goal() {
+  [ -f "$1" ] || { echo "-"; return 0; }
+  tr -d '\r' <"$1" | awk -F' *[|] *' -v goal="$2" '$2 == goal { print $4 " (" $5 ")"; found = 1; exit }
+    END { if (!found) print "-" }'
+}
+
+# The Windows builds, each on its own DLL in one run, in a Wine prefix of their own.
 # shellcheck source=SCRIPTDIR/../../tests/support/wine_loader.sh
 source tests/support/wine_loader.sh
 export WINEPREFIX="$PWD/build/bench-wine-prefix" WINEDEBUG=-all
@@ -97,66 +106,40 @@ for arch in "${archs[@]}"; do
     continue
   fi
   dll="Z:$PWD/build/windows-$arch/source/Gmk-5804-DVQ.dll"
-  for block in 64 512; do
-    for signal in programme silence; do
-      length=$seconds
-      [ "$signal" = programme ] || length=$silence_seconds
-      run=0
-      "$wine" "build/windows-$arch/tools/dvq-bench/dvq-bench.exe" --markdown --block "$block" \
-        --seconds "$length" --signal "$signal" "$dll:p=1" "$dll:p=3" \
-        >"$results/$arch-$signal-$block.md" 2>"$results/$arch.err" || run=$?
-      # 1: measured, with a module's output flagged in its table (reported below).
-      if [ "$run" -ne 0 ] && [ "$run" -ne 1 ]; then
-        not_run[$arch]="dvq-bench.exe exited with $run: $(tr -d '\r' <"$results/$arch.err" | head -n 1)"
-        break 2
-      fi
-    done
-  done
+  run=0
+  "$wine" "build/windows-$arch/tools/dvq-bench/dvq-bench.exe" --markdown --block "$blocks" --signal both \
+    --seconds "$seconds" "$dll:p=1" "$dll:p=3" >"$results/$arch.md" 2>"$results/$arch.err" || run=$?
+  # 1: measured, with a module's output flagged in its table (reported below).
+  if [ "$run" -ne 0 ] && [ "$run" -ne 1 ]; then
+    not_run[$arch]="dvq-bench.exe exited with $run: $(tr -d '\r' <"$results/$arch.err" | head -n 1)"
+  fi
 done
 
-# ns per frame of the plug-in with SETTINGS in a table file, or nothing.
-figure() {
-  [ -f "$1" ] || return 0
-  tr -d '\r' <"$1" | awk -F' *[|] *' -v settings="$2" '$2 == "Gmk-5804-DVQ" && $3 == settings { print $4; exit }'
-}
-ratio() {
-  if [ -n "$1" ] && [ -n "$2" ]; then awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; else echo "-"; fi
-}
-shown() { echo "${1:--}"; }
-# ns per frame of a peer module, by the name its table gives it.
-peer() {
-  awk -F' *[|] *' -v name="$2" '$2 == name { print $4; exit }' "$1"
-}
-
-echo "### Windows DLLs under Wine"
+echo "## The Windows DLLs under Wine"
 echo
-echo "dvq-bench.exe of each build on its own DLL, timed by the performance counter (wall time;"
-echo "Wine's thread times step in 10 ms). x Linux: against the Linux module's figure above."
+echo "One run of dvq-bench.exe per build on its own DLL, timed by the performance counter (wall time;"
+echo "Wine's thread times step in 10 ms). Block 64 / 512 and silence / programme come from the DLL's own"
+echo "run; \"x Linux\" sets its block-512 figure against the Linux run above, another process."
 echo
-echo "| build | settings | signal | ns/frame, block 64 | x Linux | ns/frame, block 512 | x Linux | block 64 / 512 | silence / programme, block 64, 512 |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| build | settings | ns/frame, block 64 | block 512 | block 4096 | x Linux, block 512 | block 64 / 512 | settled silence / programme, block 512 |"
+echo "|---|---|---|---|---|---|---|---|"
 for build in linux "${archs[@]}"; do
+  name="$build DLL" file="$results/$build.md"
+  [ "$build" = linux ] && name="Linux .so"
   if [ -n "${not_run[$build]:-}" ]; then
-    echo "| $build DLL | - | - | not measured | - | not measured | - | - | - |"
+    echo "| $name | - | not measured | - | - | - | - | - |"
     continue
   fi
-  for settings in p=1 p=3; do
-    for signal in programme silence; do
-      at64=$(figure "$results/$build-$signal-64.md" "$settings")
-      at512=$(figure "$results/$build-$signal-512.md" "$settings")
-      if [ "$build" = linux ]; then
-        name="Linux .so" versus64="-" versus512="-"
-      else
-        name="$build DLL"
-        versus64=$(ratio "$at64" "$(figure "$results/linux-$signal-64.md" "$settings")")
-        versus512=$(ratio "$at512" "$(figure "$results/linux-$signal-512.md" "$settings")")
-      fi
-      against="-"
-      if [ "$signal" = silence ]; then
-        against="$(ratio "$at64" "$(figure "$results/$build-programme-64.md" "$settings")"), $(ratio "$at512" "$(figure "$results/$build-programme-512.md" "$settings")")"
-      fi
-      echo "| $name | $settings | $signal | $(shown "$at64") | $versus64 | $(shown "$at512") | $versus512 | $(ratio "$at64" "$at512") | $against |"
-    done
+  for program in 1 3; do
+    settings=p=$program
+    label="\"Peaks Delight\" ($settings)"
+    [ "$program" = 3 ] && label="\"Hard n Dry\" ($settings)"
+    at512=$(figure "$file" 512 Gmk-5804-DVQ "$settings")
+    versus="-"
+    [ "$build" = linux ] || versus=$(ratio "$at512" "$(figure "$results/linux.md" 512 Gmk-5804-DVQ "$settings")")
+    echo "| $name | $settings | $(figure "$file" 64 Gmk-5804-DVQ "$settings") | $at512 |" \
+      "$(figure "$file" 4096 Gmk-5804-DVQ "$settings") | $versus |" \
+      "$(goal "$file" "$label, block 64 / block 512") | $(goal "$file" "$label, settled silence / programme") |"
   done
 done
 echo
@@ -172,12 +155,9 @@ for arch in i686 x86_64; do
     status=1
   fi
 done
-# A Windows table's figures flagged by dvq-bench.exe (output unwritten or unchanged).
+# A table's figures flagged by dvq-bench (output unwritten or unchanged).
 while read -r flagged; do
   echo "Flagged: $(basename "$flagged" .md): $(tr -d '\r' <"$flagged" | grep "(output")"
   status=1
 done < <(grep -l "(output" "$results"/*.md || true)
-echo
-
-dataflow_bound
 exit "$status"
