@@ -41,11 +41,11 @@ void DynamicsEngine::processBlock(const float* inputLeft, const float* inputRigh
 
     // Left before right, as the detectors' own order; both at once when both run.
     if (leftIn && rightIn)
-        computeStereoGains(detectors[0], detectors[1], scratchLeft, scratchRight, controls, sampleRateFactor, frames);
+        gainKernels->stereo(detectors[0], detectors[1], scratchLeft, scratchRight, controls, sampleRateFactor, frames);
     else if (leftIn)
-        computeMonoGains(detectors[0], scratchLeft, controls, sampleRateFactor, frames);
+        gainKernels->mono(detectors[0], scratchLeft, controls, sampleRateFactor, frames);
     else if (rightIn)
-        computeMonoGains(detectors[1], scratchRight, controls, sampleRateFactor, frames);
+        gainKernels->mono(detectors[1], scratchRight, controls, sampleRateFactor, frames);
     const float* gainLeft = detectors[0].gainVector.get();
     const float* gainRight = detectors[1].gainVector.get();
     if (std::trunc(controls.params[kStereoLinkInput].load()) == 1.0f && leftIn == rightIn)

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/fast_gain_computer.h"
 #include "engine/gain_computer.h"
 #include "engine/meter_scale.h"
 #include "engine/sample_kernels.h"
 
 namespace dvq {
 
-DynamicsEngine::DynamicsEngine() : kernels(&fastestKernels()) {
+DynamicsEngine::DynamicsEngine() : kernels(&fastestKernels()), gainKernels(&fastestGainKernels()) {
     MeterScale::acquire();
     mapParameters();
 }

@@ -11,6 +11,7 @@
 namespace dvq {
 
 struct SampleKernels;
+struct GainKernels;
 
 class DynamicsEngine {
 public:
@@ -18,7 +19,7 @@ public:
     static constexpr int kSpareFrames = 10;  // every per-block buffer holds this many more
 
     // Registers with the process-wide meter scale and picks the sample
-    // kernels for this processor.
+    // kernels and the gain computer's build for this processor.
     DynamicsEngine();
     ~DynamicsEngine();  // leaves the meter scale again
 
@@ -78,7 +79,8 @@ private:
     void processBlock(const float* inputLeft, const float* inputRight, float* outputLeft, float* outputRight,
                       int frames);
 
-    const SampleKernels* kernels;  // chosen once, so that the audio thread only calls them
+    const SampleKernels* kernels;    // chosen once, so that the audio thread only calls them
+    const GainKernels* gainKernels;  // the same
     EngineControls controls;
     ChannelDetector detectors[2];
     ChannelConfiguration configuration;

@@ -54,11 +54,15 @@ struct NoGainTrace {
     double operator()(GainSlot, double value) { return value; }
     void endSample() {}
     void repeatSample() {}
+    void twoLaneSample() {}
 };
 
 struct GainTraceSample {
     std::uint64_t present = 0;  // bit per slot
     double value[kGainSlotCount] = {};
+    // Computed in the two lanes of one register with the other channel's
+    // sample, not by the channel's own step; not a value of the recursion.
+    bool twoLane = false;
 };
 
 // Records every sample's intermediates. For a test of the test itself it can
@@ -77,7 +81,12 @@ public:
         current = GainTraceSample{};
     }
     // A sample skipped because it would repeat the previous one exactly.
-    void repeatSample() { samples.push_back(samples.empty() ? GainTraceSample{} : samples.back()); }
+    void repeatSample() {
+        samples.push_back(samples.empty() ? GainTraceSample{} : samples.back());
+        samples.back().twoLane = false;
+    }
+    // The current sample is one of the two-lane path's (before endSample).
+    void twoLaneSample() { current.twoLane = true; }
 
     std::vector<GainTraceSample> samples;
     GainSlot offSlot = kGainSlotCount;

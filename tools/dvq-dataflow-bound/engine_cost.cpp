@@ -54,11 +54,12 @@ MeasuredCost measureCost(int program, const std::vector<float>& left, const std:
         float* outputs[2] = {outLeft.data(), outRight.data()};
         engine.processReplacing(inputs, outputs, frames);
     };
+    const GainKernels& gains = fastestGainKernels();  // as the engine chooses it
     ChannelDetector detectors[2];
     for (ChannelDetector& detector : detectors) detector.gainVector = std::make_unique<float[]>(block);
     auto processGains = [&](int offset, int frames) {
-        computeStereoGains(detectors[0], detectors[1], left.data() + offset, right.data() + offset,
-                           engine.engineControls(), engine.rateFactor(), frames);
+        gains.stereo(detectors[0], detectors[1], left.data() + offset, right.data() + offset, engine.engineControls(),
+                     engine.rateFactor(), frames);
     };
 
     // A first chunk warms code and data; the timed runs start from a reset,
