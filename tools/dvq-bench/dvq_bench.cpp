@@ -119,13 +119,13 @@ double clockSeconds() {
 
 
 // What the command line asks for one module.
-struct Spec {
+struct ModuleRequest {
     std::string path, settings;  // settings: what the module is given
     int like = -1;               // the program of the first module it is set to compress like
 };
 
 struct Subject {
-    Spec spec;
+    ModuleRequest request;
     int block = 512;
     bool silence = false;
     PluginModule module;
@@ -194,12 +194,12 @@ bool applySetting(Subject& s, const std::string& item) {
     const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
     long number = 0;
     if (equals == std::string::npos) {
-        fail(s.spec.path + ": setting '" + item + "' is not p=PROGRAM or INDEX=VALUE");
+        fail(s.request.path + ": setting '" + item + "' is not p=PROGRAM or INDEX=VALUE");
         return false;
     }
     if (name == "p") {
         if (!parseInteger(value, number) || number < 0 || number >= s.effect->numPrograms) {
-            fail(s.spec.path + ": no program " + value + " (it has " + std::to_string(s.effect->numPrograms) + ")");
+            fail(s.request.path + ": no program " + value + " (it has " + std::to_string(s.effect->numPrograms) + ")");
             return false;
         }
         dispatch(s.effect, effSetProgram, 0, number);
@@ -207,13 +207,13 @@ bool applySetting(Subject& s, const std::string& item) {
         return true;
     }
     if (!parseInteger(name, number) || number < 0 || number >= s.effect->numParams) {
-        fail(s.spec.path + ": no parameter " + name + " (it has " + std::to_string(s.effect->numParams) + ")");
+        fail(s.request.path + ": no parameter " + name + " (it has " + std::to_string(s.effect->numParams) + ")");
         return false;
     }
     char* end = nullptr;
     const float normalized = std::strtof(value.c_str(), &end);
     if (value.empty() || *end != 0 || !(normalized >= 0.0f && normalized <= 1.0f)) {
-        fail(s.spec.path + ": parameter " + name + " takes a value from 0 to 1, not '" + value + "'");
+        fail(s.request.path + ": parameter " + name + " takes a value from 0 to 1, not '" + value + "'");
         return false;
     }
     s.effect->setParameter(s.effect, static_cast<VstInt32>(number), normalized);
@@ -223,7 +223,7 @@ bool applySetting(Subject& s, const std::string& item) {
 // The parameters the settings name, as the module shows them once all are set.
 std::string shownParameters(Subject& s) {
     std::string shown;
-    for (const std::string& item : splitList(s.spec.settings)) {
+    for (const std::string& item : splitList(s.request.settings)) {
         const std::string name = item.substr(0, item.find('='));
         if (name == "p") continue;
         const VstInt32 index = std::atoi(name.c_str());
@@ -237,22 +237,22 @@ std::string shownParameters(Subject& s) {
 }
 
 bool configure(Subject& s, int chunk) {
-    if (!s.module.load(s.spec.path)) {
+    if (!s.module.load(s.request.path)) {
         fail(s.module.error());
         return false;
     }
     s.effect = s.module.createInstance(host);
     if (!s.effect || s.effect->numOutputs < 1 || s.effect->numInputs > kMaxChannels ||
         s.effect->numOutputs > kMaxChannels || !s.effect->processReplacing) {
-        fail(s.spec.path + " gave no usable effect instance");
+        fail(s.request.path + " gave no usable effect instance");
         return false;
     }
     dispatch(s.effect, effOpen);
-    for (const std::string& item : splitList(s.spec.settings)) {
+    for (const std::string& item : splitList(s.request.settings)) {
         if (!applySetting(s, item)) return false;
     }
     const std::string name = dispatchText(s.effect, effGetEffectName);
-    s.name = name.empty() ? s.spec.path : name;
+    s.name = name.empty() ? s.request.path : name;
     s.shown = shownParameters(s);
     dispatch(s.effect, effSetSampleRate, 0, 0, nullptr, static_cast<float>(kSampleRate));
     dispatch(s.effect, effSetBlockSize, 0, s.block);
@@ -359,7 +359,7 @@ void heading(const std::string& text, bool markdown) {
 }
 
 std::string programLabel(const Subject& s) {
-    return s.programName.empty() ? s.spec.settings : "\"" + s.programName + "\" (" + s.spec.settings + ")";
+    return s.programName.empty() ? s.request.settings : "\"" + s.programName + "\" (" + s.request.settings + ")";
 }
 
 // The goals the project sets itself against the peers, by the peer's name
@@ -453,18 +453,18 @@ int run(int argc, char** argv) {
     }
     if (blocks.empty()) blocks.push_back(512);
 
-    std::vector<Spec> specs;
+    std::vector<ModuleRequest> requests;
     for (int i = optind; i < argc; ++i) {
         const std::string arg = argv[i];
         const std::size_t colon = arg.find(':', driveLetterLength(arg));
         if (colon == 0 || arg.empty()) return fail("the module path is empty in '" + arg + "'");
-        Spec spec;
-        spec.path = modulePathArgument(arg.substr(0, colon));
-        if (colon != std::string::npos) spec.settings = arg.substr(colon + 1);
-        if (!takeLike(spec.path, spec.settings, spec.like)) return 2;
-        specs.push_back(spec);
+        ModuleRequest request;
+        request.path = modulePathArgument(arg.substr(0, colon));
+        if (colon != std::string::npos) request.settings = arg.substr(colon + 1);
+        if (!takeLike(request.path, request.settings, request.like)) return 2;
+        requests.push_back(request);
     }
-    if (specs.empty()) specs.push_back({defaultModulePath(), kDefaultSettings, -1});
+    if (requests.empty()) requests.push_back({defaultModulePath(), kDefaultSettings, -1});
 
     // The same frames for every block size where a common chunk is short
     // enough; otherwise each block size's own whole number of blocks.
@@ -478,9 +478,9 @@ int run(int argc, char** argv) {
     for (const int block : blocks) {
         for (const bool silent : {false, true}) {
             if (silent ? !silence : !programme) continue;
-            for (const Spec& spec : specs) {
+            for (const ModuleRequest& request : requests) {
                 auto s = std::make_unique<Subject>();
-                s->spec = spec;
+                s->request = request;
                 s->block = block;
                 s->silence = silent;
                 if (!configure(*s, chunkOf(block))) return 2;
@@ -527,7 +527,7 @@ int run(int argc, char** argv) {
             const std::string note = noteOf(*s);
             if (!note.empty()) status = 1;
             rows.push_back({s->name + (s->silence ? ", settled silence" : ""),
-                            s->spec.settings.empty() ? "-" : s->spec.settings, format("%.1f", ns),
+                            s->request.settings.empty() ? "-" : s->request.settings, format("%.1f", ns),
                             format("%.0f", 1e9 / kSampleRate / ns),
                             format("%.2f", dvq::medianChunkRatio(s->nsPerFrame, first->nsPerFrame)) + note});
         }
@@ -545,11 +545,11 @@ int run(int argc, char** argv) {
             if (s->block == block && s->silence == silent && wanted(*s)) return s.get();
         return nullptr;
     };
-    const std::string firstPath = specs.front().path;
+    const std::string firstPath = requests.front().path;
     auto oursAt = [&](int block, bool silent, int program) {
         const std::string settings = "p=" + std::to_string(program);
         return find(block, silent, [&](const Subject& s) {
-            return s.spec.path == firstPath && s.spec.like < 0 && s.spec.settings == settings;
+            return s.request.path == firstPath && s.request.like < 0 && s.request.settings == settings;
         });
     };
 
@@ -557,8 +557,8 @@ int run(int argc, char** argv) {
         std::vector<std::vector<std::string>> rows;
         for (const auto& s : subjects) {
             if (s->block != goalBlock || s->silence) continue;
-            rows.push_back({s->name, s->spec.settings.empty() ? "-" : s->spec.settings, s->shown,
-                            s->spec.like >= 0 ? "p=" + std::to_string(s->spec.like) : "-",
+            rows.push_back({s->name, s->request.settings.empty() ? "-" : s->request.settings, s->shown,
+                            s->request.like >= 0 ? "p=" + std::to_string(s->request.like) : "-",
                             format("%.1f", s->reduction.measured() ? s->reduction.rmsDecibels() : NAN),
                             format("%.1f", s->reduction.measured() ? s->reduction.medianWindowDecibels() : NAN)});
         }
@@ -570,11 +570,11 @@ int run(int argc, char** argv) {
 
     std::vector<std::vector<std::string>> goals;
     for (const auto& s : subjects) {
-        if (s->block != goalBlock || s->silence || s->spec.like < 0) continue;
-        const Subject* ours = oursAt(goalBlock, false, s->spec.like);
+        if (s->block != goalBlock || s->silence || s->request.like < 0) continue;
+        const Subject* ours = oursAt(goalBlock, false, s->request.like);
         if (!ours) continue;
-        const double most = peerGoal(s->name, s->spec.like);
-        goals.push_back(goalRow(programLabel(*ours) + " / " + s->name + (s->spec.settings.empty() ? "" : " (" + s->spec.settings + ")"), most,
+        const double most = peerGoal(s->name, s->request.like);
+        goals.push_back(goalRow(programLabel(*ours) + " / " + s->name + (s->request.settings.empty() ? "" : " (" + s->request.settings + ")"), most,
                                 most > 0.0 ? "at most " + format("%.2f", most) : "-",
                                 dvq::medianChunkRatio(ours->nsPerFrame, s->nsPerFrame)));
     }
@@ -586,9 +586,9 @@ int run(int argc, char** argv) {
                                 figure / ns, " (" + format("%.1f", figure) + " / " + format("%.2f", ns) + ")"));
     }
     for (const auto& s : subjects) {
-        if (s->block != goalBlock || s->silence || s->spec.path != firstPath || s->spec.like >= 0) continue;
-        if (s->spec.settings.rfind("p=", 0) != 0 || s->spec.settings.find(',') != std::string::npos) continue;
-        const int program = std::atoi(s->spec.settings.c_str() + 2);
+        if (s->block != goalBlock || s->silence || s->request.path != firstPath || s->request.like >= 0) continue;
+        if (s->request.settings.rfind("p=", 0) != 0 || s->request.settings.find(',') != std::string::npos) continue;
+        const int program = std::atoi(s->request.settings.c_str() + 2);
         if (goalBlock == 512) {
             if (const Subject* short64 = oursAt(64, false, program))
                 goals.push_back(goalRow(programLabel(*s) + ", block 64 / block 512", kBlockGoal, "at most 1.05",
